@@ -62,7 +62,7 @@ std::string GamePath(const std::string& relative) { return MechPath + MechSep + 
 
 bool LocateGame() {
     plat::RegKey key = 0;
-    if (plat::OpenRegistryKey(plat::kHkeyLocalMachine, kGameKey, plat::kKeyRead, key) == 0) {
+    if (plat::OpenRegistryKey(plat::kHkeyLocalMachine, kGameKey, plat::kGameKeyAccess, key) == 0) {
         RegistryValue exePath, cdPath;
         MechPath = GetRegistryValue(key, "EXE Path", exePath) == 0 ? RegistryText(exePath) : "";
         CDPath = GetRegistryValue(key, "CDPath", cdPath) == 0 ? RegistryText(cdPath) : "";

@@ -20,6 +20,11 @@ using WindowHandle = std::uintptr_t;
 using RegKey = std::uintptr_t;
 constexpr std::uint32_t kHkeyLocalMachine = 0x80000002;
 constexpr std::uint32_t kKeyRead = 0x20019;
+constexpr std::uint32_t kKeyWow64_32Key = 0x0200;
+// The game's installer is a 32-bit program, so on 64-bit Windows its key lives
+// in the registry's 32-bit view. A 32-bit build reads there by itself (WoW64
+// redirects it) and asks for plain KEY_READ; a 64-bit build names that view.
+constexpr std::uint32_t kGameKeyAccess = sizeof(void*) == 8 ? kKeyRead | kKeyWow64_32Key : kKeyRead;
 constexpr std::uint32_t kRegSz = 1;
 constexpr std::uint32_t kRegExpandSz = 2;
 constexpr std::uint32_t kRegDword = 4;

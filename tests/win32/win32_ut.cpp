@@ -26,14 +26,15 @@ std::string Env(const char* name) {
     return v ? v : "";
 }
 
-// CI adds these values to the game's key with `wine reg add` before the run:
+// CI adds these values to the game's key with `wine reg add ... /reg:32`, in
+// the registry's 32-bit view only, as the game's 32-bit installer does:
 //   "EXE Path" = %MW4_TEST_GAME%, "CDPath" = D:\, "Number" = 5 (REG_DWORD),
 //   "Expanded" = %TEMP% (REG_EXPAND_SZ).
 TEST(Registry, ReadsTheValuesWineRegAddWrote) {
     const std::string game = Env("MW4_TEST_GAME");
     if (game.empty()) GTEST_SKIP() << "MW4_TEST_GAME not set";
     plat::RegKey key = 0;
-    ASSERT_EQ(plat::OpenRegistryKey(plat::kHkeyLocalMachine, kGameKey, plat::kKeyRead, key), 0);
+    ASSERT_EQ(plat::OpenRegistryKey(plat::kHkeyLocalMachine, kGameKey, plat::kGameKeyAccess, key), 0);
     RegistryValue value;
     EXPECT_EQ(GetRegistryValue(key, "EXE Path", value), 0);
     EXPECT_EQ(RegistryText(value), game);
@@ -55,6 +56,33 @@ TEST(Registry, ReadsTheValuesWineRegAddWrote) {
     EXPECT_TRUE(LocateGame());
     EXPECT_EQ(MechPath, game);
     EXPECT_EQ(MechSep, "\\");
+}
+
+// A 32-bit build asks for plain KEY_READ and lands in the 32-bit view through
+// WoW64; a 64-bit build must ask for that view itself. Either way a key that
+// only the 32-bit view holds is found, and one only the 64-bit view holds is
+// not. A key of its own beside the game's, so the game's stays as CI wrote it.
+TEST(Registry, TheGameKeyIsLookedUpInThe32BitView) {
+    const std::string name = std::string(kGameKey) + " view test";
+    const struct {
+        REGSAM view;
+        bool found;
+    } cases[] = {{KEY_WOW64_32KEY, true}, {KEY_WOW64_64KEY, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.view == KEY_WOW64_32KEY ? "written in the 32-bit view" : "written in the 64-bit view");
+        for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})
+            RegDeleteKeyExA(HKEY_LOCAL_MACHINE, name.c_str(), view, 0);
+        HKEY written = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | c.view,
+                                  nullptr, &written, nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(written);
+        plat::RegKey key = 0;
+        const long result = plat::OpenRegistryKey(plat::kHkeyLocalMachine, name, plat::kGameKeyAccess, key);
+        if (result == 0) plat::CloseRegistryKey(key);
+        EXPECT_EQ(result == 0, c.found);
+        RegDeleteKeyExA(HKEY_LOCAL_MACHINE, name.c_str(), c.view, 0);
+    }
 }
 
 TEST(ShellCopy, CopiesAndOverwritesWithoutAsking) {
