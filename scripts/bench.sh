@@ -20,9 +20,7 @@ work="$WINE_RUN_DIR/bench"
 mkdir -p "$work/programs"
 cp build/win64/Vellix.exe build/win64/Morrent.exe data/blob.blb data/sample-skin.bmp "$work/programs/"
 build/native/mkgame "$work/game" --full >/dev/null
-key='HKLM\Software\Microsoft\Microsoft Games\Mechwarrior Vengeance'
-wine reg add "$key" /v "EXE Path" /t REG_SZ /d "$(wine_path "$work/game")" /f >/dev/null
-wine reg add "$key" /v CDPath /t REG_SZ /d 'D:\' /f >/dev/null
+wine_game_key "$work/game"
 question=$(sed -n 's/^QUESTION=.\(.*\).$/\1/p' tests/e2e/road.sh)
 p=$(wine_path "$work/programs")
 cat >"$work/script.txt" <<SCRIPT

@@ -5,10 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  cmake ninja-build g++ libgtest-dev libgmock-dev googletest
+  cmake ninja-build g++ debootstrap libgtest-dev libgmock-dev googletest
   libjpeg62-turbo-dev libstb-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
-  wine64 xvfb xauth x11-utils x11-xserver-utils imagemagick zip unzip python3
+  wine wine64 xvfb xauth x11-utils x11-xserver-utils imagemagick zip unzip python3
 )
 if [ "$(id -u)" = 0 ]; then SUDO=; else SUDO=sudo; fi
 export DEBIAN_FRONTEND=noninteractive

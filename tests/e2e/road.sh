@@ -1,29 +1,30 @@
 #!/usr/bin/env bash
-# The whole road under Wine, through the real win64 programs, driven from
-# outside: Morrent patches, Vellix inserts a BMP and a JPEG and restores,
-# Morrent restores; then the failure cases. After each step the archives are
-# checked by check_archives.py, a reader of the format of its own.
-#   tests/e2e/road.sh [SCREENSHOT_FOLDER]
-# Expects the native and win64 presets built; runs in a Wine prefix and an
-# Xvfb display of its own (scripts/wine-env.sh).
+# The whole road under Wine, through the real programs, driven from outside:
+# Morrent patches, Vellix inserts a BMP and a JPEG and restores, Morrent
+# restores; then the failure cases. After each step the archives are checked
+# by check_archives.py, a reader of the format of its own. The game's key is
+# written as its 32-bit installer writes it, in the registry's 32-bit view.
+#   MW4_ARCH=win32|win64 tests/e2e/road.sh [SCREENSHOT_FOLDER]
+# win32 runs the release build as 32-bit WoW64 processes, win64 (the default)
+# the 64-bit build. Expects the native preset and that build made; runs in a
+# Wine prefix and an Xvfb display of its own (scripts/wine-env.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 shots=${1:-}
 source scripts/wine-env.sh
 trap wine_cleanup EXIT
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null  # Wine draws the frames
+"${WINE[@]}" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null  # Wine draws the frames
 command -v xsetroot >/dev/null && xsetroot -solid '#3a6ea5' || true
 
 work="$WINE_RUN_DIR/road"
 mkdir -p "$work/programs" "$work/pictures"
-cp build/win64/Vellix.exe build/win64/Morrent.exe data/blob.blb "$work/programs/"
+cp "$MW4_BUILD/Vellix.exe" "$MW4_BUILD/Morrent.exe" data/blob.blb "$work/programs/"
 cp data/sample-skin.bmp "$work/pictures/skin.bmp"
 cp data/sample-skin.jpg "$work/pictures/skin.jpg"
 w() { wine_path "$1"; }
 VELLIX=$(w "$work/programs/Vellix.exe")
 MORRENT=$(w "$work/programs/Morrent.exe")
-KEY='HKLM\Software\Microsoft\Microsoft Games\Mechwarrior Vengeance'
 check() { python3 tests/e2e/check_archives.py "$@"; }
 steps=0
 # drive NAME: plays the script on standard input; NAME.bmp screenshots go to $shots.
@@ -34,7 +35,7 @@ drive() {
   echo "== $name"
   local prefix=()
   [ -n "$shots" ] && prefix=("$(w "$work/$name")")
-  if ! timeout 300 wine build/win64/tests/drive.exe "$(w "$script")" "${prefix[@]}" 2>/dev/null | sed 's/^/   /'; then
+  if ! timeout 300 "${WINE[@]}" "$MW4_BUILD/tests/drive.exe" "$(w "$script")" "${prefix[@]}" 2>/dev/null | sed 's/^/   /'; then
     echo "road: step $name failed"; return 1
   fi
 }
@@ -69,8 +70,11 @@ SCRIPT
 build/native/mkgame "$work/game" --seed 7 >/dev/null
 cp -r "$work/game" "$work/original"
 GAME=$(w "$work/game")
-wine reg add "$KEY" /v "EXE Path" /t REG_SZ /d "$GAME" /f >/dev/null
-wine reg add "$KEY" /v CDPath /t REG_SZ /d 'D:\' /f >/dev/null
+wine_game_key "$work/game"
+if "${WINE[@]}" reg query "$MW4_GAME_KEY" /reg:64 >/dev/null 2>&1; then
+  echo "road: the game's key is in the 64-bit view too"; exit 1
+fi
+echo "ok: $MW4_ARCH build; the game's key only in the registry's 32-bit view"
 
 # ---- Vellix before the patch: the first start indexes; Insert is refused ----
 drive vellix-before-patch <<SCRIPT
@@ -162,6 +166,49 @@ SCRIPT
 check same "$work/game" "$work/original"
 [ "$(sha_index)" = "$index_before" ] && echo "ok: index files untouched by patching and restoring"
 
+# ---- a player whose names are not ASCII: the programs declare UTF-8 as their
+# code page, so a game folder and a TEMP folder with Cyrillic and accented
+# letters work. A TEMP folder that does not exist comes back, letter for
+# letter, as the title of Morrent's refusal. ----
+uni_game="$work/Игры/MechWarrior Vengeance – édition"
+uni_temp="$work/Временные файлы ü"
+mkdir -p "$(dirname "$uni_game")" "$uni_temp"
+build/native/mkgame "$uni_game" --seed 11 >/dev/null
+cp -r "$uni_game" "$work/uni-original"
+wine_game_key "$uni_game"
+drive unicode-names-patch <<SCRIPT
+env TEMP $(w "$work/Нет такой папки")
+start $MORRENT
+message $(w "$work/Нет такой папки") | Your Temp path is invalid!\nFix it! | OK
+exit
+env TEMP $(w "$uni_temp")
+start $MORRENT
+window Morrent [2.0.0]
+press 250 100
+message Continue to patch? | $QUESTION | YES
+message Morrent | Done! | OK
+press 260 165
+exit
+SCRIPT
+check patched "$uni_game" "$work/uni-original"
+cp -r "$uni_game" "$work/uni-patched"
+drive unicode-names-insert <<SCRIPT
+start $VELLIX
+message Vellix | $INDEX | OK
+window Vellix [1.1.18]
+menu 101
+open $(w "$work/pictures/skin.bmp")
+status Texture Loaded ready to insert
+menu 320
+menu 201
+status Done.
+menu 102
+exit
+SCRIPT
+check inserted "$uni_game" "$work/uni-patched" 20 "$work/pictures/skin.bmp" 0
+[ -z "$(ls -A "$uni_temp")" ] && echo "ok: game and TEMP folders named in Cyrillic and accented letters; TEMP left empty"
+wine_game_key "$work/game"
+
 # ---- failure cases, each with its exact message and no archive damaged ----
 morrent_patch vellix-readonly-archive-setup
 cp -r "$work/game" "$work/before-readonly"
@@ -185,7 +232,7 @@ else
   echo "note: this file system cannot make a file read-only for root; that case is left out"
 fi
 
-mkdir -p "$work/noblob" && cp build/win64/Morrent.exe "$work/noblob/"
+mkdir -p "$work/noblob" && cp "$MW4_BUILD/Morrent.exe" "$work/noblob/"
 cp -r "$work/game" "$work/before-noblob"
 drive morrent-blob-missing <<SCRIPT
 start $(w "$work/noblob/Morrent.exe")
@@ -200,7 +247,7 @@ SCRIPT
 check same "$work/game" "$work/before-noblob"
 
 mkdir -p "$work/empty-folder"
-wine reg add "$KEY" /v "EXE Path" /t REG_SZ /d "$(w "$work/empty-folder")" /f >/dev/null
+wine_game_key "$work/empty-folder"
 drive invalid-path <<SCRIPT
 start $VELLIX
 message Vellix | Mechwarrior path is invalid! | OK
@@ -209,7 +256,7 @@ start $MORRENT
 message Morrent | Mechwarrior path is invalid! | OK
 exit
 SCRIPT
-wine reg delete "$KEY" /f >/dev/null
+"${WINE[@]}" reg delete "$MW4_GAME_KEY" /f /reg:32 >/dev/null
 drive key-missing <<SCRIPT
 start $VELLIX
 message Vellix | Problem getting Mechwarrior Path! | OK
