@@ -17,4 +17,9 @@ void BackupFile(const std::string& name, plat::WindowHandle ownerWindow);
 // Backup to archive; name is the archive's, not the backup's.
 void RestoreFile(const std::string& name, plat::WindowHandle ownerWindow);
 
+// True when both files can be read and hold the same bytes (sizes compared
+// first): how a copy is known to have been made, since the shell's copy
+// reports nothing.
+bool SameFiles(const std::string& a, const std::string& b);
+
 }  // namespace core

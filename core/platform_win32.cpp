@@ -103,11 +103,21 @@ void RemoveFile(const std::string& path) {
 }
 
 std::string GetEnvironment(const std::string& name) {
-    DWORD needed = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
+    // Read in UTF-16 and turned into the ANSI code page here: with a multi-byte
+    // code page (UTF-8, which the manifest declares) the size that
+    // GetEnvironmentVariableA answers is not always in bytes (Wine counts
+    // characters), and the value would come back cut short.
+    std::wstring wideName(name.size(), L'\0');
+    for (std::size_t i = 0; i < name.size(); ++i) wideName[i] = wchar_t(static_cast<unsigned char>(name[i]));
+    const DWORD needed = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
     if (needed == 0) return {};
-    std::string value(needed, '\0');
-    DWORD got = GetEnvironmentVariableA(name.c_str(), value.data(), needed);
-    value.resize(got < needed ? got : 0);
+    std::wstring wide(needed, L'\0');
+    const DWORD got = GetEnvironmentVariableW(wideName.c_str(), wide.data(), needed);
+    if (got == 0 || got >= needed) return {};
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), int(got), nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return {};
+    std::string value(std::size_t(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), int(got), value.data(), bytes, nullptr, nullptr);
     return value;
 }
 

@@ -168,11 +168,18 @@ bool RunPass(const Pass& pass) {
     view::SetStatus("");
     view::RepaintStatus();
     if (failedPiece == 0) return true;
-    // The archive is half rebuilt: put it back from its complete backup.
+    // The archive is half rebuilt: put it back from its complete backup, and
+    // say that it was only when it holds the backup's bytes again.
     core::ShellCopy(backupPath, archivePath, "Restoring", view::Handle());
-    plat::ShowMessage("Piece " + std::to_string(failedPiece) + " of blob.blb is not a 512x512 picture.\n" +
-                          pass.archive + " was put back from its backup.",
-                      plat::kMbCritical, core::ProgramName);
+    const std::string what = "Piece " + std::to_string(failedPiece) + " of blob.blb is not a 512x512 picture.\n";
+    if (core::SameFiles(archivePath, backupPath)) {
+        plat::ShowMessage(what + pass.archive + " was put back from its backup.", plat::kMbCritical,
+                          core::ProgramName);
+    } else {
+        plat::ShowMessage(what + pass.archive + " could not be put back from its backup.\nCopy " + backupPath +
+                              " over " + archivePath + " before you play.",
+                          plat::kMbCritical, core::ProgramName);
+    }
     return false;
 }
 

@@ -114,7 +114,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     g_window.handle = window;
     plat::SetMainWindow(reinterpret_cast<plat::WindowHandle>(window));
 
-    const morrent::StartResult start = morrent::Startup();
+    // Start-up runs under the one error reporter, as every command does: an
+    // unexpected error is shown, and the window closes unseen.
+    morrent::StartResult start = morrent::StartResult::CloseWindow;
+    if (!morrent::RunCommand([&start] { start = morrent::Startup(); })) start = morrent::StartResult::CloseWindow;
     if (start == morrent::StartResult::EndNow) return 0;  // at once, after the TEMP message
     if (start == morrent::StartResult::CloseWindow) {
         DestroyWindow(window);

@@ -3,6 +3,8 @@
 // mouse presses, and screenshots. One step a line:
 //
 //   start PROGRAM                 start it (its folder as the current folder)
+//   env NAME VALUE                set an environment variable (UTF-8) for the
+//                                 programs started after it
 //   window CAPTION                wait for its top-level window with that caption
 //   message TITLE | TEXT | BUTTON wait for a message box, check title and text
 //                                 (\n for a line feed; a final * matches any
@@ -56,12 +58,16 @@ bool WaitFor(F ready, int ms = 60000) {
     return false;
 }
 
+// A window's text as UTF-8, as the scripts are written: names that are not
+// ASCII compare exactly, whatever the driver's own code page.
 std::string Text(HWND w) {
-    char buffer[4096] = {};
+    wchar_t buffer[4096] = {};
     // WM_GETTEXT rather than GetWindowText: it reads controls of another process.
-    SendMessageTimeoutA(w, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000,
-                        nullptr);
-    return buffer;
+    SendMessageTimeoutW(w, WM_GETTEXT, sizeof buffer / sizeof buffer[0], reinterpret_cast<LPARAM>(buffer),
+                        SMTO_ABORTIFHUNG, 5000, nullptr);
+    char utf8[4 * 4096] = {};
+    WideCharToMultiByte(CP_UTF8, 0, buffer, -1, utf8, sizeof utf8, nullptr, nullptr);
+    return utf8;
 }
 
 std::string ClassOf(HWND w) {
@@ -120,6 +126,13 @@ std::string Unescape(const std::string& s) {
             out += s[i];
         }
     }
+    return out;
+}
+
+std::wstring Wide(const std::string& utf8) {
+    std::wstring out(utf8.size() + 1, L'\0');
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), int(utf8.size()), out.data(), int(out.size()));
+    out.resize(std::size_t(n > 0 ? n : 0));
     return out;
 }
 
@@ -186,6 +199,13 @@ void Step(const std::string& command, const std::string& rest) {
                             folder.empty() ? nullptr : folder.c_str(), &si, &g_process))
             Fail("cannot start " + rest);
         WaitForInputIdle(g_process.hProcess, 10000);
+    } else if (command == "env") {
+        // The script is UTF-8; the variable reaches the programs started next
+        // whatever the driver's own code page.
+        const std::size_t space = rest.find(' ');
+        if (space == std::string::npos) Fail("env needs NAME VALUE");
+        if (!SetEnvironmentVariableW(Wide(rest.substr(0, space)).c_str(), Wide(rest.substr(space + 1)).c_str()))
+            Fail("cannot set " + rest);
     } else if (command == "window") {
         if (!WaitFor([&] {
                 for (HWND w : TopWindows())
@@ -229,7 +249,7 @@ void Step(const std::string& command, const std::string& rest) {
             HWND name = GetDlgItem(dialog, 1148);  // the file name box
             if (!name) name = GetDlgItem(dialog, 1152);
             if (!name) Fail("no file name box");
-            SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(rest.c_str()));
+            SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(rest).c_str()));
             PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
         } else {
             PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);

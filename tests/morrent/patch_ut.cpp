@@ -263,4 +263,21 @@ TEST_F(Patching, ABadPieceStopsWithTheArchivePutBack) {
     }
 }
 
+// When the copy back fails too, the message must not claim that it was made.
+TEST_F(Patching, ABadPieceWhoseCopyBackFailsSaysWhereTheBackupIs) {
+    MakeGame();
+    fs::copy_file(Resource("textures.mw4"), Resource("textures.mw4b"));
+    auto blob = ReadBytes("blob.blb");
+    std::fill_n(blob.begin() + morrent::kPieceStarts[0], 1000, std::uint8_t(0x41));
+    testsupport::WriteBytes("blob.blb", blob);
+    ASSERT_TRUE(Start());
+    portable::ShellCopyFails = true;  // the only shell copy is the one back
+    ASSERT_TRUE(Patch());
+    ASSERT_EQ(portable::Messages().size(), 2u);
+    const std::string backup = game + "\\resource\\textures.mw4b", archive = game + "\\resource\\textures.mw4";
+    EXPECT_EQ(portable::Messages()[1].text, "Piece 1 of blob.blb is not a 512x512 picture.\nresource\\textures.mw4 "
+                                            "could not be put back from its backup.\nCopy " +
+                                                backup + " over " + archive + " before you play.");
+}
+
 }  // namespace
