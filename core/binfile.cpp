@@ -1,7 +1,5 @@
 #include "binfile.h"
 
-#include <cerrno>
-
 #include "error.h"
 #include "platform.h"
 
@@ -21,10 +19,6 @@ std::int64_t Tell64(std::FILE* f) { return ftello(f); }
 int SeekEnd(std::FILE* f) { return fseeko(f, 0, SEEK_END); }
 #endif
 
-[[noreturn]] void WriteFailed(const std::string& path) {
-    if (errno == ENOSPC) Raise(err::DiskFull, "Disk full");
-    Raise(err::PathFileAccess, "Path/File access error: " + path);
-}
 }  // namespace
 
 BinFile::BinFile(const std::string& path, OpenMode mode) : path_(path) {
@@ -38,17 +32,12 @@ BinFile::~BinFile() {
 
 std::size_t BinFile::Read(void* data, std::size_t count) {
     if (count == 0) return 0;
-    std::size_t got = std::fread(data, 1, count, file_);
-    if (got < count && std::ferror(file_))
-        Raise(err::PathFileAccess, "Path/File access error: " + path_);
-    if (got < count) std::clearerr(file_);  // at the end: a later write must still work
-    return got;
+    return plat::FileRead(file_, data, count, path_);
 }
 
 void BinFile::Write(const void* data, std::size_t count) {
     if (count == 0) return;
-    errno = 0;
-    if (std::fwrite(data, 1, count, file_) != count) WriteFailed(path_);
+    plat::FileWrite(file_, data, count, path_);
 }
 
 void BinFile::Seek(std::uint64_t offset) {
@@ -73,10 +62,11 @@ void BinFile::Close() {
     if (!file_) return;
     std::FILE* f = file_;
     file_ = nullptr;
-    errno = 0;
-    const bool flushed = std::fflush(f) == 0;
-    const bool closed = std::fclose(f) == 0;
-    if (!flushed || !closed) WriteFailed(path_);
+    plat::FileClose(f, path_);  // flushes; a full disk shows up here too
+}
+
+void BinFile::FlushToDisk() {
+    plat::FileFlushToDisk(file_, path_);
 }
 
 }  // namespace core

@@ -31,6 +31,9 @@ public:
     std::uint64_t Tell();
     std::uint64_t Size();
     void Close();  // flushes; a failure raises (a full disk shows up here too)
+    // Puts what was written on the medium (buffers flushed first), so that a
+    // rename that follows cannot outrun the bytes.
+    void FlushToDisk();
 
 private:
     std::FILE* file_ = nullptr;

@@ -44,6 +44,24 @@ std::FILE* OpenFile(const std::string& path, core::OpenMode mode);
 // matches ordinary files (read-only and archived ones too), never hidden or
 // system files or folders. Raises core::Error on an invalid name or medium.
 bool FindMatch(const std::string& path, int attributes);
+// What a BinFile does with its open file; the platform carries them out so
+// that the portable layer can stand in for failing disks. Read returns the
+// bytes read (fewer at the end; raises on a read error); Write raises on a
+// failure (61 for a full disk); Close flushes and closes, raising when the
+// flush fails; FlushToDisk asks the system to put the file's bytes on the
+// medium (before a rename makes them the archive).
+std::size_t FileRead(std::FILE* file, void* data, std::size_t count, const std::string& path);
+void FileWrite(std::FILE* file, const void* data, std::size_t count, const std::string& path);
+void FileClose(std::FILE* file, const std::string& path);
+void FileFlushToDisk(std::FILE* file, const std::string& path);
+// Gives the file at from the name to, replacing a file of that name in one
+// step (MoveFileExA with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH):
+// at every moment the name holds either the old file or the new one. Both
+// names in one folder. Raises when it cannot.
+void ReplaceWith(const std::string& from, const std::string& to);
+// Free bytes for the caller on the drive that holds folder
+// (GetDiskFreeSpaceExA); the largest number when it cannot be learnt.
+std::uint64_t FreeBytes(const std::string& folder);
 // Attributes to normal (clears read-only, hidden, system, archive).
 void SetAttributesNormal(const std::string& path);
 void RemoveFile(const std::string& path);  // raises when the file cannot be deleted

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include <jpeglib.h>
+#include <unistd.h>
 
 #define STBI_ONLY_BMP
 #define STBI_NO_STDIO
@@ -28,6 +29,7 @@
 #endif
 
 #include "error.h"
+#include "platform_stdio.h"
 
 namespace fs = std::filesystem;
 
@@ -116,6 +118,9 @@ void Reset() {
     OnPendingMessages = nullptr;
     ShellCopyLimit = -1;
     ShellCopyFails = false;
+    FileOperations = FailAt = KillAt = 0;
+    FailError = core::err::DiskFull;
+    FreeBytesGiven = -1;
     RemovedFiles.clear();
     HourglassShown = false;
     PendingMessageRounds = 0;
@@ -199,9 +204,27 @@ bool Matches(const fs::directory_entry& entry, int attributes) {
     if (Hidden(entry.path()) && (attributes & 2) == 0) return false;
     return true;
 }
+
+// Counts one file operation; ends the process at KillAt, and answers true
+// when this one is to fail.
+bool Injected() {
+    const long long n = ++portable::FileOperations;
+    if (n == portable::KillAt) _exit(portable::kKilledExitCode);
+    return n == portable::FailAt;
+}
+
+[[noreturn]] void RaiseInjected(const std::string& path) {
+    switch (portable::FailError) {
+        case core::err::DiskFull: core::Raise(core::err::DiskFull, "Disk full");
+        case core::err::PermissionDenied: core::Raise(core::err::PermissionDenied, "Permission denied: " + path);
+        case core::err::FileNotFound: core::Raise(core::err::FileNotFound, "File not found: " + path);
+        default: core::Raise(portable::FailError, "Path/File access error: " + path);
+    }
+}
 }  // namespace
 
 std::FILE* OpenFile(const std::string& path, core::OpenMode mode) {
+    if (Injected()) RaiseInjected(path);
     const fs::path host = portable::HostPath(path);
     std::error_code ec;
     if (fs::is_directory(host, ec)) core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
@@ -246,7 +269,49 @@ bool FindMatch(const std::string& path, int attributes) {
     return false;
 }
 
+std::size_t FileRead(std::FILE* file, void* data, std::size_t count, const std::string& path) {
+    if (Injected()) RaiseInjected(path);
+    return stdio::Read(file, data, count, path);
+}
+
+void FileWrite(std::FILE* file, const void* data, std::size_t count, const std::string& path) {
+    if (Injected()) RaiseInjected(path);
+    stdio::Write(file, data, count, path);
+}
+
+void FileClose(std::FILE* file, const std::string& path) {
+    if (Injected()) {
+        std::fclose(file);  // what was buffered is lost, as on a full disk
+        RaiseInjected(path);
+    }
+    stdio::Close(file, path);
+}
+
+void FileFlushToDisk(std::FILE* file, const std::string& path) {
+    if (Injected()) RaiseInjected(path);
+    errno = 0;
+    if (std::fflush(file) != 0) stdio::WriteFailed(path);
+    if (fsync(fileno(file)) != 0) core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
+}
+
+void ReplaceWith(const std::string& from, const std::string& to) {
+    if (Injected()) RaiseInjected(to);
+    const fs::path hostTo = portable::HostPath(to);
+    // Windows refuses to replace a read-only file.
+    if (ReadOnly(hostTo)) core::Raise(core::err::PermissionDenied, "Permission denied: " + to);
+    if (std::rename(portable::HostPath(from).c_str(), hostTo.c_str()) != 0)
+        core::Raise(core::err::PathFileAccess, "Path/File access error: " + to);
+}
+
+std::uint64_t FreeBytes(const std::string& folder) {
+    if (portable::FreeBytesGiven >= 0) return std::uint64_t(portable::FreeBytesGiven);
+    std::error_code ec;
+    const fs::space_info info = fs::space(portable::HostPath(folder), ec);
+    return ec ? UINT64_MAX : std::uint64_t(info.available);
+}
+
 void SetAttributesNormal(const std::string& path) {
+    if (Injected()) RaiseInjected(path);
     const fs::path host = portable::HostPath(path);
     std::error_code ec;
     if (!fs::exists(host, ec)) core::Raise(core::err::FileNotFound, "File not found: " + path);
@@ -255,6 +320,7 @@ void SetAttributesNormal(const std::string& path) {
 }
 
 void RemoveFile(const std::string& path) {
+    if (Injected()) RaiseInjected(path);
     const fs::path host = portable::HostPath(path);
     std::error_code ec;
     if (!fs::is_regular_file(host, ec)) core::Raise(core::err::FileNotFound, "File not found: " + path);
@@ -277,6 +343,23 @@ void ShellFileCopy(WindowHandle owner, const std::string& fromList, const std::s
     const fs::path to = portable::HostPath(toList.c_str());
     std::error_code ec;
     if (portable::ShellCopyFails) return;
+    const long long n = ++portable::FileOperations;
+    if (n == portable::KillAt || n == portable::FailAt) {
+        const std::uintmax_t size = fs::file_size(from, ec);
+        if (ec) return;
+        std::FILE* in = std::fopen(from.c_str(), "rb");
+        std::FILE* out = std::fopen(to.c_str(), "wb");
+        if (in && out) {
+            std::vector<char> half(std::size_t(size / 2));
+            const std::size_t got = std::fread(half.data(), 1, half.size(), in);
+            std::fwrite(half.data(), 1, got, out);
+        }
+        if (out) std::fclose(out);
+        if (in) std::fclose(in);
+        if (n == portable::FailAt) return;  // the shell's own dialog tells of it
+        fs::resize_file(to, size, ec);      // sized first, then killed
+        _exit(portable::kKilledExitCode);
+    }
     if (portable::ShellCopyLimit < 0) {
         // Failures are the shell's to report; the caller never learns of them.
         fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);

@@ -58,6 +58,24 @@ inline long long ShellCopyLimit = -1;
 // Stand-in for a shell copy that fails outright (nothing is written).
 inline bool ShellCopyFails = false;
 
+// Stand-ins for failing disks and for kills. Every file operation (open,
+// read, write, close, flush to disk, shell copy, rename, remove, set
+// attributes) is counted from 1 in FileOperations. At operation FailAt it
+// fails as the real one would, with the error FailError (61: the disk is
+// full; 70: the file is locked, as by the running game); a shell copy then
+// writes half of the source and reports nothing, as the shell would. At
+// operation KillAt the process ends at once with kKilledExitCode, as a kill
+// would: no destructor runs, no buffered byte is written, and a shell copy
+// under way leaves its target at the source's full length with only the
+// first half written (a copier that sizes its target first).
+inline long long FileOperations = 0;
+inline long long FailAt = 0;
+inline int FailError = 61;
+inline long long KillAt = 0;
+constexpr int kKilledExitCode = 86;
+// Free bytes that FreeBytes reports; negative: what the file system says.
+inline long long FreeBytesGiven = -1;
+
 // Every file deleted through the layer, in order.
 inline std::vector<std::string> RemovedFiles;
 

@@ -6,9 +6,12 @@
 #include <olectl.h>
 #include <shellapi.h>
 
+#include <io.h>
+
 #include <cstring>
 
 #include "error.h"
+#include "platform_stdio.h"
 
 #ifndef _WIN64
 // The shell expects the packed 30-byte request on 32-bit Windows.
@@ -57,10 +60,46 @@ std::FILE* OpenFile(const std::string& path, core::OpenMode mode) {
         case ERROR_PATH_NOT_FOUND: core::Raise(core::err::PathNotFound, "Path not found: " + path);
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL: core::Raise(core::err::DiskFull, "Disk full");
-        case ERROR_ACCESS_DENIED: core::Raise(core::err::PermissionDenied, "Permission denied: " + path);
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:  // held open by another program: the game
+        case ERROR_LOCK_VIOLATION: core::Raise(core::err::PermissionDenied, "Permission denied: " + path);
         case ERROR_INVALID_NAME: core::Raise(core::err::BadFileName, "Bad file name or number: " + path);
         default: core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
     }
+}
+
+std::size_t FileRead(std::FILE* file, void* data, std::size_t count, const std::string& path) {
+    return stdio::Read(file, data, count, path);
+}
+void FileWrite(std::FILE* file, const void* data, std::size_t count, const std::string& path) {
+    stdio::Write(file, data, count, path);
+}
+void FileClose(std::FILE* file, const std::string& path) { stdio::Close(file, path); }
+
+void FileFlushToDisk(std::FILE* file, const std::string& path) {
+    errno = 0;
+    if (std::fflush(file) != 0) stdio::WriteFailed(path);
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (handle == INVALID_HANDLE_VALUE || !FlushFileBuffers(handle))
+        core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
+}
+
+void ReplaceWith(const std::string& from, const std::string& to) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
+    switch (GetLastError()) {
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: core::Raise(core::err::PermissionDenied, "Permission denied: " + to);
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: core::Raise(core::err::DiskFull, "Disk full");
+        default: core::Raise(core::err::PathFileAccess, "Path/File access error: " + to);
+    }
+}
+
+std::uint64_t FreeBytes(const std::string& folder) {
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr)) return UINT64_MAX;
+    return available.QuadPart;
 }
 
 bool FindMatch(const std::string& path, int attributes) {
