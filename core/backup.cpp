@@ -4,12 +4,44 @@
 #include <cstring>
 #include <vector>
 
+#include "archive.h"
 #include "binfile.h"
 #include "error.h"
 #include "locator.h"
 #include "program.h"
 
 namespace core {
+
+namespace {
+
+void Tell(const std::string& text) { plat::ShowMessage(text, plat::kMbCritical, ProgramName); }
+
+// Removes a file if there is one; a file that stays is reported by the
+// caller's next step.
+void RemoveIfThere(const std::string& path) {
+    if (!FileExists(path, 0)) return;
+    try {
+        plat::RemoveFile(path);
+    } catch (const Error&) {
+    }
+}
+
+// Why an archive does not hold its backup's bytes after the shell's copy.
+std::string WhyNotCopied(const std::string& archivePath, std::uint64_t needed) {
+    if (FileExists(archivePath, 0)) {
+        try {
+            BinFile probe(archivePath, OpenMode::ReadWrite);
+            probe.Close();
+        } catch (const Error& e) {
+            if (e.number == err::PermissionDenied) return "it is in use or read-only (is the game running?)";
+            return e.what();
+        }
+    }
+    if (plat::FreeBytes(MechPath) < needed) return "the disk is full";
+    return "the copy was cancelled or did not finish";
+}
+
+}  // namespace
 
 void ShellCopy(const std::string& sourcePath, const std::string& targetPath,
                const std::string& title, plat::WindowHandle ownerWindow) {
@@ -20,22 +52,54 @@ void ShellCopy(const std::string& sourcePath, const std::string& targetPath,
     plat::ShellFileCopy(ownerWindow, from, to, progressTitle);
 }
 
-void BackupFile(const std::string& name, plat::WindowHandle ownerWindow) {
+bool BackupFile(const std::string& name, plat::WindowHandle ownerWindow) {
     const std::string fullPath = GamePath(name);
     if (!FileExists(fullPath, 0)) {
         plat::ShowMessage("MechPath path is invalid!", plat::kMbCritical, ProgramName);
-        return;
+        return false;
     }
-    ShellCopy(fullPath, fullPath + "b", "Backing Up", ownerWindow);
+    const std::string copy = GamePath(BackupCopyName(name));
+    RemoveIfThere(copy);
+    ShellCopy(fullPath, copy, "Backing Up", ownerWindow);
+    if (SameFiles(copy, fullPath)) {
+        plat::ReplaceWith(copy, GamePath(BackupName(name)));
+        return true;
+    }
+    RemoveIfThere(copy);
+    Tell(name + " could not be backed up: " + WhyNotCopied(copy, FileLength(fullPath)) + ".\n" +
+         "Nothing was changed. Make room on the drive and try again.");
+    return false;
 }
 
-void RestoreFile(const std::string& name, plat::WindowHandle ownerWindow) {
+bool RestoreFile(const std::string& name, plat::WindowHandle ownerWindow, const std::string& title) {
     const std::string fullPath = GamePath(name);
-    if (!FileExists(fullPath + "b", 0)) {
+    const std::string backup = GamePath(BackupName(name));
+    if (!FileExists(backup, 0)) {
         plat::ShowMessage("MechPath path is invalid!", plat::kMbCritical, ProgramName);
-        return;
+        return false;
     }
-    ShellCopy(fullPath + "b", fullPath, "Backing Up", ownerWindow);
+    ShellCopy(backup, fullPath, title, ownerWindow);
+    if (SameFiles(fullPath, backup)) return true;
+    Tell(name + " could not be restored from its backup: " + WhyNotCopied(fullPath, FileLength(backup)) + ".\n" +
+         "The backup is kept as it was; try again.");
+    return false;
+}
+
+bool BackupIsWhole(const std::string& backupPath) {
+    try {
+        BinFile backup(backupPath, OpenMode::Read);
+        ReadArchiveDirectory(backup);
+        const std::uint64_t size = backup.Size();
+        return std::all_of(Directory.begin(), Directory.end(),
+                           [&](const ArchiveEntry& e) { return EntryDataInside(Header, e, size); });
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+void ShowBackupNotWhole(const std::string& name) {
+    Tell(BackupName(name) + " is damaged or incomplete, so " + name + " was left as it was.\n" +
+         "Keep both files; if the game does not start, reinstall it.");
 }
 
 bool SameFiles(const std::string& a, const std::string& b) {
@@ -56,5 +120,17 @@ bool SameFiles(const std::string& a, const std::string& b) {
         return false;
     }
 }
+
+std::uint64_t FileLength(const std::string& path) {
+    try {
+        BinFile file(path, OpenMode::Read);
+        return file.Size();
+    } catch (const Error&) {
+        return 0;
+    }
+}
+
+std::uint64_t MegabytesUp(std::uint64_t bytes) { return bytes / 1048576 + (bytes % 1048576 != 0); }
+std::uint64_t MegabytesDown(std::uint64_t bytes) { return bytes / 1048576; }
 
 }  // namespace core

@@ -1,25 +1,59 @@
 // Backups of the archives ("resource\textures.mw4b" beside
 // "resource\textures.mw4") and copies back, all made by the Windows shell.
+// Whatever fails or is killed, the player's originals stay recoverable: a
+// backup is whole or absent, is checked before it is used, and a copy back
+// counts as made only when the archive holds the backup's bytes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform.h"
 
 namespace core {
 
-// One shell copy request (FO_COPY, FOF_NOCONFIRMATION); its outcome is not
-// examined by any caller.
+// The name of an archive's backup ("b" appended), and the temporary name its
+// copy is made under, in the same folder, before it becomes the backup.
+inline std::string BackupName(const std::string& archive) { return archive + "b"; }
+inline std::string BackupCopyName(const std::string& archive) { return archive + "b.tmp"; }
+
+// One shell copy request (FO_COPY, FOF_NOCONFIRMATION). The shell reports its
+// own failures in its own dialogs; the callers look at the files afterwards.
 void ShellCopy(const std::string& sourcePath, const std::string& targetPath,
                const std::string& title, plat::WindowHandle ownerWindow);
-// name relative to the game folder, e.g. "resource\props.mw4": archive to backup.
-void BackupFile(const std::string& name, plat::WindowHandle ownerWindow);
-// Backup to archive; name is the archive's, not the backup's.
-void RestoreFile(const std::string& name, plat::WindowHandle ownerWindow);
+
+// Archive to backup; name relative to the game folder, e.g.
+// "resource\props.mw4". The shell copies the archive to BackupCopyName (a
+// temporary left by an earlier crash is removed first), and only a copy equal
+// to the archive is renamed to the backup's name, so that no cut-short copy
+// ever stands as a backup. True when the backup now exists; otherwise the
+// player has been told why (archive missing, copy failed) and no backup
+// exists. Callers call it only while no backup exists.
+bool BackupFile(const std::string& name, plat::WindowHandle ownerWindow);
+
+// Backup to archive, for a backup already known to exist and to be whole
+// (BackupIsWhole): the shell copies it over the archive with the title
+// given, and the archive must then equal it. False, after a message that
+// names the archive and says why (in use, disk full), when it does not.
+bool RestoreFile(const std::string& name, plat::WindowHandle ownerWindow,
+                 const std::string& title = "Backing Up");
+
+// A backup fit to rebuild or restore from: its header and directory read,
+// and every entry's data inside the file. Leaves the backup's header and
+// directory in Header and Directory.
+bool BackupIsWhole(const std::string& backupPath);
+// The message for a backup that is not: it names the file and says what to do.
+void ShowBackupNotWhole(const std::string& name);
 
 // True when both files can be read and hold the same bytes (sizes compared
-// first): how a copy is known to have been made, since the shell's copy
-// reports nothing.
+// first).
 bool SameFiles(const std::string& a, const std::string& b);
+
+// A file's length in bytes; 0 when it cannot be read.
+std::uint64_t FileLength(const std::string& path);
+
+// Whole megabytes, rounded up (what is needed) or down (what is free).
+std::uint64_t MegabytesUp(std::uint64_t bytes);
+std::uint64_t MegabytesDown(std::uint64_t bytes);
 
 }  // namespace core

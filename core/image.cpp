@@ -37,7 +37,8 @@ std::int16_t NarrowToInt16(std::int32_t v) {
     return std::int16_t(v);
 }
 
-// Header and rows into file; the row buffer keeps writes to one per row.
+// Header and rows into file: a whole 24-bit buffer in one write, else one
+// write per row through a row buffer.
 void WriteTgaBody(BinFile& file, const ImageBuffer& image) {
     std::uint8_t h[kTgaHeaderBytes] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     PutU16(h + 12, std::uint16_t(NarrowToInt16(image.Width)));
@@ -50,8 +51,13 @@ void WriteTgaBody(BinFile& file, const ImageBuffer& image) {
     if (image.Width <= 0 || image.Height <= 0) return;
     const std::size_t w = std::size_t(image.Width);
     const std::size_t rowBytes = w * 3;
-    std::vector<std::uint8_t> row(rowBytes);
     const std::size_t depth = image.BitsPerPixel == 24 ? 3 : 1;
+    if (depth == 3 && image.Pixels.size() >= rowBytes * std::size_t(image.Height)) {
+        // The buffer's rows are the file's rows: one write.
+        file.Write(image.Pixels.data(), rowBytes * std::size_t(image.Height));
+        return;
+    }
+    std::vector<std::uint8_t> row(rowBytes);
     for (std::size_t y = 0; y < std::size_t(image.Height); ++y) {
         const std::size_t at = y * w * depth;
         if (depth == 3) {

@@ -79,6 +79,24 @@ void Say(const std::string& text, unsigned style, const std::string& title) {
     plat::ShowMessage(text, style, title);
 }
 
+// Before the first backup: room on the game's drive for every backup the
+// insert will make. False, after a message with both figures, when too little.
+bool EnoughRoomForBackups() {
+    std::uint64_t needed = 0;
+    for (const char* name : {kTextures, kProps}) {
+        const std::string archive = core::GamePath(name);
+        if (core::FileExists(core::GamePath(core::BackupName(name)), 0) || !core::FileExists(archive, 0)) continue;
+        needed += core::FileLength(archive);
+    }
+    const std::uint64_t available = needed ? plat::FreeBytes(core::MechPath) : 0;
+    if (available >= needed) return true;
+    Say("Backing up needs " + std::to_string(core::MegabytesUp(needed)) + " MB free on the drive of " + core::MechPath +
+            ", but only " + std::to_string(core::MegabytesDown(available)) +
+            " MB are free.\nNothing was changed. Make room and insert again.",
+        plat::kMbCritical, core::ProgramName);
+    return false;
+}
+
 // The steps that trap every run-time error (7 to 23).
 void InsertTrapped() {
     const int slot = CurrentSlot;
@@ -122,10 +140,13 @@ void InsertTrapped() {
         CloseWindow();
         return;
     }
-    if (!core::FileExists(core::GamePath(std::string(kProps) + "b"), 0)) {
+    if (!core::FileExists(core::GamePath(core::BackupName(kProps)), 0)) {
         view::SetStatus("Backing up resource\\props.mw4");
         view::RepaintStatus();
-        core::BackupFile(kProps, view::Handle());
+        if (!core::BackupFile(kProps, view::Handle())) {
+            plat::SetHourglass(false);
+            return;
+        }
     }
     plat::SetHourglass(true);
     LastStep = "Checking Patched Props";
@@ -190,10 +211,11 @@ void InsertSkin() {
         CloseWindow();
         return;
     }
-    if (!core::FileExists(core::GamePath(std::string(kTextures) + "b"), 0)) {
+    if (!EnoughRoomForBackups()) return;
+    if (!core::FileExists(core::GamePath(core::BackupName(kTextures)), 0)) {
         view::SetStatus("Backing up resource\\textures.mw4");
         view::RepaintStatus();
-        core::BackupFile(kTextures, view::Handle());
+        if (!core::BackupFile(kTextures, view::Handle())) return;
     }
     plat::SetHourglass(true);
     try {

@@ -14,31 +14,40 @@ void RestoreOriginal() {
                                          plat::kMbYesNoInformation, "Continue?");
     if (answer == plat::kIdNo) return;
 
-    const std::string textures = core::GamePath("resource\\textures.mw4");
-    if (core::FileExists(textures + "b", 0)) {
-        view::SetStatus("Restoring resource\\textures.mw4 from backup");
+    bool restored = true;
+    // Each archive on its own: a missing backup is told of and the other one
+    // is still restored; a damaged one is never copied over its archive; a
+    // copy counts only when the archive then holds the backup's bytes.
+    const auto restore = [&restored](const char* name, const char* missing) {
+        const std::string backup = core::GamePath(core::BackupName(name));
+        if (!core::FileExists(backup, 0)) {
+            plat::ShowMessage(missing, plat::kMbCritical, core::ProgramName);
+            return false;
+        }
+        if (!core::BackupIsWhole(backup)) {
+            core::ShowBackupNotWhole(name);
+            return restored = false;
+        }
+        view::SetStatus(std::string("Restoring ") + name + " from backup");
         view::RepaintStatus();
-        core::ShellCopy(textures + "b", textures, "Restoring", view::Handle());
-    } else {
-        plat::ShowMessage("Backup texture file doesn't exist!", plat::kMbCritical, core::ProgramName);
-    }
-
-    const std::string props = core::GamePath("resource\\props.mw4");
-    if (core::FileExists(props + "b", 0)) {
-        view::SetStatus("Restoring resource\\props.mw4 from backup");
-        view::RepaintStatus();
-        core::ShellCopy(props + "b", props, "Restoring", view::Handle());
+        if (!core::RestoreFile(name, view::Handle(), "Restoring")) return restored = false;
+        return true;
+    };
+    restore("resource\\textures.mw4", "Backup texture file doesn't exist!");
+    if (restore("resource\\props.mw4", "Backup props file doesn't exists!")) {
         // A copy that failed and left no archive has nothing to reset; that
         // must not end the program.
         try {
-            plat::SetAttributesNormal(props);
+            plat::SetAttributesNormal(core::GamePath("resource\\props.mw4"));
         } catch (const core::Error& e) {
             if (e.number != core::err::FileNotFound) throw;
         }
-    } else {
-        plat::ShowMessage("Backup props file doesn't exists!", plat::kMbCritical, core::ProgramName);
     }
-
+    if (!restored) {
+        view::SetStatus("Restore failed.");
+        view::RepaintStatus();
+        return;
+    }
     view::SetStatus("Done.");
     view::RepaintStatus();
 }

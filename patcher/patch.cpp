@@ -3,6 +3,8 @@
 // length, filled from the placeholder pack; every other entry is copied.
 // The rebuild streams: one entry at a time, in large sequential blocks.
 #include <algorithm>
+#include <cstring>
+#include <unordered_map>
 
 #include "core/archive.h"
 #include "core/backup.h"
@@ -21,11 +23,6 @@ namespace morrent {
 namespace {
 
 constexpr std::size_t kCopyBlock = 1 << 20;
-
-// What went wrong with a placeholder, after its archive has been put back.
-struct PlaceholderFailed {
-    int piece;
-};
 
 // One pass's reference list: element j's slot, mip and directory position.
 struct Reference {
@@ -99,23 +96,80 @@ void CopyEntry(core::BinFile& backup, core::BinFile& archive, core::ArchiveEntry
     }
 }
 
-// Every entry's data must lie inside the backup before the archive is touched:
-// a backup cut short (a failed shell copy) would otherwise destroy it.
-bool BackupHoldsEveryEntry(core::BinFile& backup) {
-    const std::uint64_t size = backup.Size();
-    return std::all_of(core::Directory.begin(), core::Directory.end(),
-                       [&](const core::ArchiveEntry& e) { return core::EntryDataInside(core::Header, e, size); });
+// Removes the pass's temporary archive on every way out but the one where
+// it has become the archive.
+struct TemporaryFile {
+    std::string path;
+    bool kept = false;
+    ~TemporaryFile() {
+        if (kept || !core::FileExists(path, 0)) return;
+        try {
+            plat::RemoveFile(path);
+        } catch (const core::Error&) {
+        }
+    }
+};
+
+// The rebuilt archive, read back: the same entries as the backup, each
+// placeholder entry of its TGA length (expected[i] > 0), every other one
+// holding the backup's bytes. Refills Header and Directory from it.
+bool RebuiltIsSound(const std::string& path, core::BinFile& backup, const core::ArchiveHeader& sourceHeader,
+                    const std::vector<core::ArchiveEntry>& source, const std::vector<std::int32_t>& expected,
+                    std::vector<std::uint8_t>& block, std::vector<std::uint8_t>& other) {
+    core::BinFile rebuilt(path, core::OpenMode::Read);
+    core::ReadArchiveDirectory(rebuilt);
+    const std::uint64_t size = rebuilt.Size();
+    if (core::Directory.size() != source.size()) return false;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const core::ArchiveEntry& e = core::Directory[i];
+        const core::ArchiveEntry& s = source[i];
+        if (e.Name != s.Name || e.EntryNumber != s.EntryNumber || !core::EntryDataInside(core::Header, e, size))
+            return false;
+        if (expected[i] > 0) {
+            if (e.StoredSize != expected[i] || e.ContentSize != expected[i]) return false;
+            continue;
+        }
+        if (e.StoredSize != s.StoredSize || e.ContentSize != s.ContentSize) return false;
+        rebuilt.Seek(std::uint64_t(core::EntryDataPosition(core::Header, e)));
+        backup.Seek(std::uint64_t(core::EntryDataPosition(sourceHeader, s)));
+        for (std::size_t left = std::size_t(s.StoredSize); left > 0;) {
+            const std::size_t n = std::min(left, block.size());
+            if (rebuilt.Read(block.data(), n) != n || backup.Read(other.data(), n) != n) return false;
+            if (std::memcmp(block.data(), other.data(), n) != 0) return false;
+            left -= n;
+        }
+    }
+    return true;
 }
 
-// One pass; false when it stopped with a message (the archive left as it was).
+// The rebuild never made an archive shorter: bytes of the old archive beyond
+// the new end stay behind it, unread, as they always have.
+void KeepTail(const std::string& archivePath, core::BinFile& rebuilt, std::vector<std::uint8_t>& block) {
+    core::BinFile old(archivePath, core::OpenMode::Read);
+    const std::uint64_t end = rebuilt.Tell(), oldSize = old.Size();
+    if (oldSize <= end) return;
+    old.Seek(end);
+    for (std::uint64_t left = oldSize - end; left > 0;) {
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(left, block.size()));
+        if (old.Read(block.data(), n) != n) core::Raise(core::err::InputPastEnd, "Input past end of file: " + old.Path());
+        rebuilt.Write(block.data(), n);
+        left -= n;
+    }
+}
+
+// One pass; false when it stopped with a message. The archive is rebuilt
+// into a temporary file beside it, read back and checked, and only then put
+// in the archive's place in one step: whatever fails or is killed, the
+// archive is either as it was or wholly rebuilt.
 bool RunPass(const Pass& pass) {
     const std::string archivePath = core::GamePath(pass.archive);
     const std::string backupPath = core::GamePath(pass.backup);
+    TemporaryFile temp{archivePath + ".tmp"};
     int failedPiece = 0;
+    bool sound = false;
     {
         core::BinFile backup(backupPath, core::OpenMode::Read);  // missing: a file error
-        core::ReadArchiveDirectory(backup);
-        if (!BackupHoldsEveryEntry(backup)) {
+        if (!core::BackupIsWhole(backupPath)) {
             backup.Close();
             plat::SetHourglass(false);
             plat::ShowMessage(std::string(pass.backup) + " is incomplete, so " + pass.archive +
@@ -123,9 +177,11 @@ bool RunPass(const Pass& pass) {
                               plat::kMbCritical, core::ProgramName);
             return false;
         }
-        plat::SetAttributesNormal(archivePath);
-        core::BinFile archive(archivePath, core::OpenMode::ReadWrite);
-        core::WriteArchiveDirectory(archive, core::Header, core::Directory);
+        const core::ArchiveHeader sourceHeader = core::Header;
+        const std::vector<core::ArchiveEntry> source = core::Directory;
+        std::vector<std::int32_t> expected(source.size(), 0);
+        core::BinFile rebuilt(temp.path, core::OpenMode::Create);
+        core::WriteArchiveDirectory(rebuilt, core::Header, core::Directory);
         std::vector<std::uint8_t> block(kCopyBlock);
         core::ImageBuffer work;
         std::string label;
@@ -145,7 +201,7 @@ bool RunPass(const Pass& pass) {
             const Reference r = Element(pass, j);
             // An element never filled (slot 0) serves no entry.
             if (r.entryIndex != entry.EntryNumber || r.slot < core::kFirstUserSlot || r.slot > core::kLastSlot) {
-                CopyEntry(backup, archive, entry, block);
+                CopyEntry(backup, rebuilt, entry, block);
                 continue;
             }
             if (!LoadPlaceholder(r.slot - 8, j, work)) {
@@ -154,32 +210,97 @@ bool RunPass(const Pass& pass) {
             }
             const int side = pass.textures ? core::MipSide(r.mip) : core::kLobbySide;
             if (side != 512) core::ResizeImage(work, side, side);
-            const std::uint64_t start = archive.Tell();
+            const std::uint64_t start = rebuilt.Tell();
             entry.DataOffset = OffsetFrom(start, core::Header.DataStart);
-            core::WriteTGA(archive, work);
-            entry.StoredSize = entry.ContentSize = std::int32_t(archive.Tell() - start);
+            core::WriteTGA(rebuilt, work);
+            entry.StoredSize = entry.ContentSize = std::int32_t(rebuilt.Tell() - start);
+            expected[i] = core::TgaLength(side);
             if (++j == pass.wrap) j = 0;
         }
-        if (failedPiece == 0) core::WriteArchiveDirectory(archive, core::Header, core::Directory);
-        archive.Close();
+        if (failedPiece == 0) {
+            const std::uint64_t end = rebuilt.Tell();
+            core::WriteArchiveDirectory(rebuilt, core::Header, core::Directory);
+            rebuilt.Seek(end);
+            KeepTail(archivePath, rebuilt, block);
+            rebuilt.FlushToDisk();
+            rebuilt.Close();
+            std::vector<std::uint8_t> other(kCopyBlock);
+            sound = RebuiltIsSound(temp.path, backup, sourceHeader, source, expected, block, other);
+        }
+        rebuilt.Close();
         backup.Close();
+    }
+    if (sound) {
+        plat::SetAttributesNormal(archivePath);
+        plat::ReplaceWith(temp.path, archivePath);
+        temp.kept = true;
     }
     plat::SetHourglass(false);
     view::SetStatus("");
     view::RepaintStatus();
-    if (failedPiece == 0) return true;
-    // The archive is half rebuilt: put it back from its complete backup, and
-    // say that it was only when it holds the backup's bytes again.
-    core::ShellCopy(backupPath, archivePath, "Restoring", view::Handle());
-    const std::string what = "Piece " + std::to_string(failedPiece) + " of blob.blb is not a 512x512 picture.\n";
-    if (core::SameFiles(archivePath, backupPath)) {
-        plat::ShowMessage(what + pass.archive + " was put back from its backup.", plat::kMbCritical,
-                          core::ProgramName);
-    } else {
-        plat::ShowMessage(what + pass.archive + " could not be put back from its backup.\nCopy " + backupPath +
-                              " over " + archivePath + " before you play.",
+    if (failedPiece != 0) {
+        plat::ShowMessage("Piece " + std::to_string(failedPiece) + " of blob.blb is not a 512x512 picture.\n" +
+                              pass.archive + " was left as it was.",
                           plat::kMbCritical, core::ProgramName);
+        return false;
     }
+    if (!sound) {
+        plat::ShowMessage(std::string(pass.archive) + " did not read back as it was written, so it was left as it " +
+                              "was.\nCheck the drive for errors and patch again.",
+                          plat::kMbCritical, core::ProgramName);
+        return false;
+    }
+    return true;
+}
+
+// The length a rebuild of the archive at path gives at most: every skin
+// entry of slots 9 to 37 as a TGA, every other one as it is, and never
+// shorter than the archive now on the disk (archivePath).
+std::uint64_t RebuiltLength(const std::string& sourcePath, const std::string& archivePath) {
+    std::unordered_map<std::string, std::int32_t> tgaLengths;
+    for (int slot = core::kFirstUserSlot; slot <= core::kLastSlot; ++slot) {
+        for (int m = 0; m < core::kMipLevels; ++m)
+            tgaLengths[core::LowerCase(core::SkinTextureName(slot, m))] = core::TgaLength(core::MipSide(m));
+        tgaLengths[core::LowerCase(core::LobbySkinName(slot))] = core::TgaLength(core::kLobbySide);
+    }
+    core::BinFile source(sourcePath, core::OpenMode::Read);
+    core::ReadArchiveDirectory(source);
+    std::uint64_t total = core::DirectoryEnd(core::Directory);
+    for (const core::ArchiveEntry& e : core::Directory) {
+        const auto skin = tgaLengths.find(core::LowerCase(core::TrimSpaces(e.Name)));
+        const std::int32_t stored = std::max(e.StoredSize, 0);
+        total += std::uint64_t(skin == tgaLengths.end() ? stored : std::max(skin->second, stored));
+    }
+    core::BinFile archive(archivePath, core::OpenMode::Read);
+    return std::max(total, archive.Size());
+}
+
+// Before anything is written: the backups the patch must still make, and at
+// its peak each rebuilt archive beside the old one (after the textures pass
+// the drive keeps what that archive grew by). False, after a message with
+// both figures, when the game's drive has too little room.
+bool EnoughRoomToPatch() {
+    std::uint64_t backups = 0, grown = 0, peak = 0;
+    for (const char* name : {"resource\\textures.mw4", "resource\\props.mw4"}) {
+        const std::string archive = core::GamePath(name), backup = core::GamePath(core::BackupName(name));
+        if (!core::FileExists(archive, 0)) continue;
+        try {
+            const bool backedUp = core::FileExists(backup, 0);
+            const std::uint64_t size = core::FileLength(archive);
+            if (!backedUp) backups += size;
+            const std::uint64_t rebuilt = RebuiltLength(backedUp ? backup : archive, archive);
+            peak = std::max(peak, grown + rebuilt);
+            grown += rebuilt - size;
+        } catch (const core::Error&) {
+            // An archive that cannot be read is the pass's to report.
+        }
+    }
+    const std::uint64_t needed = backups + peak, available = plat::FreeBytes(core::MechPath);
+    if (available >= needed) return true;
+    plat::ShowMessage("Patching needs " + std::to_string(core::MegabytesUp(needed)) + " MB free on the drive of " +
+                          core::MechPath + ", but only " + std::to_string(core::MegabytesDown(available)) +
+                          " MB are free.\nNothing was changed. Make room and patch again.",
+                      plat::kMbCritical, core::ProgramName);
     return false;
 }
 
@@ -220,13 +341,15 @@ void PatchCommand() {
         plat::ShowMessage("Blob.blb is missing!", plat::kMbOk, core::ProgramName);
         return finish();
     }
+    if (!EnoughRoomToPatch()) return finish();
     // The lobby list comes from the same indexing as the texture list; with the
     // textures archive missing it is made before the props pass instead, so
     // that no unfilled element (slot 0) is ever taken for a picture.
     bool listed = false;
     if (core::FileExists(core::GamePath("resource\\textures.mw4"), 0)) {
-        if (!core::FileExists(core::GamePath("resource\\textures.mw4b"), 0))
-            core::BackupFile("resource\\textures.mw4", view::Handle());
+        if (!core::FileExists(core::GamePath("resource\\textures.mw4b"), 0) &&
+            !core::BackupFile("resource\\textures.mw4", view::Handle()))
+            return finish();
         plat::SetHourglass(true);
         core::ListSkins();
         listed = true;
@@ -238,8 +361,9 @@ void PatchCommand() {
         plat::ShowMessage("Mechwarrior path is invalid!", plat::kMbCritical, core::ProgramName);
         return finish();
     }
-    if (!core::FileExists(core::GamePath("resource\\props.mw4b"), 0))
-        core::BackupFile("resource\\props.mw4", view::Handle());
+    if (!core::FileExists(core::GamePath("resource\\props.mw4b"), 0) &&
+        !core::BackupFile("resource\\props.mw4", view::Handle()))
+        return finish();
     plat::SetHourglass(true);
     if (!listed) core::ListSkins();
     if (!RunPass(kPropsPass)) return finish();

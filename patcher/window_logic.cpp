@@ -96,7 +96,15 @@ void RestoreCommand() {
                           core::ProgramName);
         return;
     }
+    // A backup that is cut short or damaged is never copied over an archive.
+    for (const char* name : {"resource\\textures.mw4", "resource\\props.mw4"}) {
+        if (!core::BackupIsWhole(core::GamePath(core::BackupName(name)))) {
+            core::ShowBackupNotWhole(name);
+            return;
+        }
+    }
     if (plat::ShowMessage("Restore from backup?", plat::kMbYesNoWarning, "Are you sure?") == plat::kIdNo) return;
+    // Each copy is checked, and says so when it was not made.
     core::RestoreFile("resource\\textures.mw4", view::Handle());
     core::RestoreFile("resource\\props.mw4", view::Handle());
 }

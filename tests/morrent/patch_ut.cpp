@@ -207,35 +207,77 @@ TEST_F(Patching, FewerSlotsCopyEverythingAfterTheLastOne) {
     EXPECT_EQ(portable::RemovedFiles.size(), 1u + 20 * 6 + 20);  // test.out, then the pictures
 }
 
+// A backup copy that is cut short or fails never becomes a backup: the patch
+// stops before anything is written, and says why.
+TEST_F(Patching, ABackupCopyThatFailsLeavesNoBackupAndNoChange) {
+    struct Case {
+        const char* what;
+        long long limit;
+        bool fails;
+    } cases[] = {{"cut short", 1000000, false}, {"failed outright", -1, true}};
+    for (const Case& c : cases) {
+        SetUp();
+        MakeGame();
+        const auto textures = ReadBytes(Resource("textures.mw4"));
+        const auto props = ReadBytes(Resource("props.mw4"));
+        ASSERT_TRUE(Start());
+        portable::ShellCopyLimit = c.limit;
+        portable::ShellCopyFails = c.fails;
+        ASSERT_TRUE(Patch()) << c.what;
+        ASSERT_EQ(portable::Messages().size(), 2u) << c.what;
+        EXPECT_EQ(portable::Messages()[1].text,
+                  "resource\\textures.mw4 could not be backed up: the copy was cancelled or did not finish.\n"
+                  "Nothing was changed. Make room on the drive and try again.")
+            << c.what;
+        EXPECT_EQ(portable::Messages()[1].style, 16u);
+        EXPECT_EQ(ReadBytes(Resource("textures.mw4")), textures) << c.what;
+        EXPECT_EQ(ReadBytes(Resource("props.mw4")), props) << c.what;
+        for (const char* name : {"textures.mw4b", "textures.mw4b.tmp", "textures.mw4.tmp"})
+            EXPECT_FALSE(fs::exists(Resource(name))) << c.what << " " << name;
+        EXPECT_EQ(pv::Caption, "Morrent [2.0.0]");
+        EXPECT_FALSE(portable::HourglassShown);
+        TearDown();
+    }
+}
+
+// A backup left cut short by an earlier version's crash is never rebuilt from.
 TEST_F(Patching, AShortBackupLeavesTheArchiveUntouched) {
     MakeGame();
     const auto textures = ReadBytes(Resource("textures.mw4"));
-    const auto props = ReadBytes(Resource("props.mw4"));
+    auto cut = textures;
+    cut.resize(1000000);
+    testsupport::WriteBytes(Resource("textures.mw4b"), cut);
     ASSERT_TRUE(Start());
-    portable::ShellCopyLimit = 1000000;  // the copy stops short, unnoticed
     ASSERT_TRUE(Patch());
     ASSERT_EQ(portable::Messages().size(), 2u);
     EXPECT_EQ(portable::Messages()[1].text,
               "resource\\textures.mw4b is incomplete, so resource\\textures.mw4 was left as it was.\n"
               "Delete the incomplete backup and patch again.");
-    EXPECT_EQ(portable::Messages()[1].style, 16u);
     EXPECT_EQ(ReadBytes(Resource("textures.mw4")), textures);
-    EXPECT_EQ(ReadBytes(Resource("props.mw4")), props);
-    EXPECT_EQ(pv::Caption, "Morrent [2.0.0]");
-    EXPECT_FALSE(portable::HourglassShown);
+    EXPECT_FALSE(fs::exists(Resource("textures.mw4.tmp")));
 }
 
-TEST_F(Patching, AMissingBackupEndsTheProgramBeforeTheArchiveIsTouched) {
+// Too little room on the game's drive: one message with both figures, and
+// nothing touched, not even a backup.
+TEST_F(Patching, TooLittleRoomChangesNothing) {
     MakeGame();
     const auto textures = ReadBytes(Resource("textures.mw4"));
     ASSERT_TRUE(Start());
-    portable::ShellCopyFails = true;
-    EXPECT_FALSE(Patch());
-    EXPECT_NE(Texts().back().find("Run-time error '53'"), std::string::npos);
+    portable::FreeBytesGiven = 3 * 1048576 + 5;
+    ASSERT_TRUE(Patch());
+    ASSERT_EQ(portable::Messages().size(), 2u);
+    const std::string& text = portable::Messages()[1].text;
+    EXPECT_EQ(text.rfind("Patching needs ", 0), 0u) << text;
+    EXPECT_NE(text.find(" MB free on the drive of " + core::MechPath + ", but only 3 MB are free.\n"
+                        "Nothing was changed. Make room and patch again."),
+              std::string::npos)
+        << text;
     EXPECT_EQ(ReadBytes(Resource("textures.mw4")), textures);
+    EXPECT_FALSE(fs::exists(Resource("textures.mw4b")));
+    EXPECT_TRUE(portable::ShellCopies().empty());
 }
 
-TEST_F(Patching, ABadPieceStopsWithTheArchivePutBack) {
+TEST_F(Patching, ABadPieceStopsWithTheArchiveLeftAsItWas) {
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
@@ -255,29 +297,14 @@ TEST_F(Patching, ABadPieceStopsWithTheArchivePutBack) {
         ASSERT_TRUE(Patch()) << c.what;
         ASSERT_EQ(portable::Messages().size(), 2u) << c.what;
         EXPECT_EQ(portable::Messages()[1].text,
-                  "Piece 5 of blob.blb is not a 512x512 picture.\nresource\\textures.mw4 was put back from its backup.");
+                  "Piece 5 of blob.blb is not a 512x512 picture.\nresource\\textures.mw4 was left as it was.");
         EXPECT_EQ(ReadBytes(Resource("textures.mw4")), textures) << c.what;
+        EXPECT_EQ(portable::ShellCopies().size(), 1u) << c.what;  // the backup, and no copy back
+        EXPECT_FALSE(fs::exists(Resource("textures.mw4.tmp"))) << c.what;
         EXPECT_FALSE(fs::exists(Resource("props.mw4b"))) << c.what;
         EXPECT_TRUE(fs::is_empty(dir.path() / "temp")) << c.what;
         TearDown();
     }
-}
-
-// When the copy back fails too, the message must not claim that it was made.
-TEST_F(Patching, ABadPieceWhoseCopyBackFailsSaysWhereTheBackupIs) {
-    MakeGame();
-    fs::copy_file(Resource("textures.mw4"), Resource("textures.mw4b"));
-    auto blob = ReadBytes("blob.blb");
-    std::fill_n(blob.begin() + morrent::kPieceStarts[0], 1000, std::uint8_t(0x41));
-    testsupport::WriteBytes("blob.blb", blob);
-    ASSERT_TRUE(Start());
-    portable::ShellCopyFails = true;  // the only shell copy is the one back
-    ASSERT_TRUE(Patch());
-    ASSERT_EQ(portable::Messages().size(), 2u);
-    const std::string backup = game + "\\resource\\textures.mw4b", archive = game + "\\resource\\textures.mw4";
-    EXPECT_EQ(portable::Messages()[1].text, "Piece 1 of blob.blb is not a 512x512 picture.\nresource\\textures.mw4 "
-                                            "could not be put back from its backup.\nCopy " +
-                                                backup + " over " + archive + " before you play.");
 }
 
 }  // namespace

@@ -123,18 +123,33 @@ TEST_F(Window, StartupTestsTempThenTheGame) {
 
 TEST_F(Window, RestoreChecksBothBackupsFirst) {
     gamegen::WriteGame(game, {});
+    // Backups that are archives of their own (another game's).
+    gamegen::Options other;
+    other.seed = 99;
+    gamegen::WriteGame(dir / "other", other);
+    const auto backupTextures = ReadBytes(dir / "other/resource/textures.mw4");
+    const auto backupProps = ReadBytes(dir / "other/resource/props.mw4");
     ASSERT_TRUE(Start());
     const auto textures = ReadBytes(Resource("textures.mw4"));
     const std::string prefix = core::MechPath + core::MechSep;
     EXPECT_TRUE(morrent::MouseDown(260, 130));
     EXPECT_EQ(Texts(), std::vector<std::string>{prefix + "textures.mw4b is missing can't restore!"});
-    testsupport::WriteBytes(Resource("textures.mw4b"), {1, 2});
+    testsupport::WriteBytes(Resource("textures.mw4b"), backupTextures);
     portable::Messages().clear();
     EXPECT_TRUE(morrent::MouseDown(260, 130));
     EXPECT_EQ(Texts(), std::vector<std::string>{prefix + "props.mw4b is missing can't restore!"});
     EXPECT_EQ(ReadBytes(Resource("textures.mw4")), textures);  // nothing restored alone
 
+    // A damaged backup: nothing is restored, not even the sound one.
     testsupport::WriteBytes(Resource("props.mw4b"), {3});
+    portable::Messages().clear();
+    EXPECT_TRUE(morrent::MouseDown(260, 130));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"resource\\props.mw4b is damaged or incomplete, so "
+                                                "resource\\props.mw4 was left as it was.\nKeep both files; if "
+                                                "the game does not start, reinstall it."});
+    EXPECT_EQ(ReadBytes(Resource("textures.mw4")), textures);
+
+    testsupport::WriteBytes(Resource("props.mw4b"), backupProps);
     portable::Messages().clear();
     portable::Answers().push_back(plat::kIdNo);
     EXPECT_TRUE(morrent::MouseDown(260, 130));
@@ -143,12 +158,24 @@ TEST_F(Window, RestoreChecksBothBackupsFirst) {
     EXPECT_EQ(portable::Messages()[0].title, "Are you sure?");
     EXPECT_EQ(ReadBytes(Resource("textures.mw4")), textures);
 
+    portable::Messages().clear();
     portable::Answers().push_back(plat::kIdYes);
     EXPECT_TRUE(morrent::MouseDown(260, 130));
-    EXPECT_EQ(ReadBytes(Resource("textures.mw4")), (std::vector<std::uint8_t>{1, 2}));
-    EXPECT_EQ(ReadBytes(Resource("props.mw4")), (std::vector<std::uint8_t>{3}));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Restore from backup?"});  // and nothing after it
+    EXPECT_EQ(ReadBytes(Resource("textures.mw4")), backupTextures);
+    EXPECT_EQ(ReadBytes(Resource("props.mw4")), backupProps);
     EXPECT_TRUE(fs::exists(Resource("props.mw4b")));
     for (const auto& copy : portable::ShellCopies()) EXPECT_EQ(copy.title, std::string("Backing Up\0\0", 12));
+
+    // A copy that is not made says so.
+    portable::Messages().clear();
+    portable::ShellCopyFails = true;
+    testsupport::WriteBytes(Resource("props.mw4"), {1});
+    EXPECT_TRUE(morrent::MouseDown(260, 130));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Restore from backup?",
+                                                 "resource\\props.mw4 could not be restored from its backup: the "
+                                                 "copy was cancelled or did not finish.\nThe backup is kept as it "
+                                                 "was; try again."}));
 }
 
 }  // namespace

@@ -37,7 +37,10 @@ TEST_F(Backup, CopiesTheArchiveBesideItWithAShellRequest) {
     const std::string archive = MechPath + "\\resource\\props.mw4";
     EXPECT_EQ(copy.owner, 0x1234u);
     EXPECT_EQ(copy.fromList, archive + std::string("\0\0", 2));
-    EXPECT_EQ(copy.toList, archive + "b" + std::string("\0\0", 2));
+    // The shell copies to a name of its own beside the backup; only a whole
+    // copy takes the backup's name.
+    EXPECT_EQ(copy.toList, archive + "b.tmp" + std::string("\0\0", 2));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "resource/props.mw4b.tmp"));
     EXPECT_EQ(copy.title, std::string("Backing Up\0\0", 12));
     EXPECT_TRUE(portable::Messages().empty());
 }
@@ -57,6 +60,21 @@ TEST_F(Backup, RestoreCopiesTheBackupBackWithTheSameTitle) {
     EXPECT_EQ(portable::ShellCopies()[0].title, std::string("Backing Up\0\0", 12));
     EXPECT_EQ(portable::ShellCopies()[0].fromList.substr(0, MechPath.size() + 20),
               MechPath + "\\resource\\props.mw4b");
+}
+
+TEST_F(Backup, ACopyCutShortLeavesNoBackupAndATemporaryIsCleared) {
+    testsupport::WriteBytes(dir / "resource/props.mw4b.tmp", {5, 5, 5});  // left by a crash
+    portable::ShellCopyLimit = 2;
+    EXPECT_FALSE(BackupFile("resource\\props.mw4", 0));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "resource/props.mw4b"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "resource/props.mw4b.tmp"));
+    ASSERT_EQ(portable::Messages().size(), 1u);
+    EXPECT_EQ(portable::Messages()[0].text,
+              "resource\\props.mw4 could not be backed up: the copy was cancelled or did not finish.\n"
+              "Nothing was changed. Make room on the drive and try again.");
+    portable::ShellCopyLimit = -1;
+    EXPECT_TRUE(BackupFile("resource\\props.mw4", 0));
+    EXPECT_EQ(ReadBytes(dir / "resource/props.mw4b"), (std::vector<std::uint8_t>{1, 2, 3, 4}));
 }
 
 TEST_F(Backup, MissingSourceGivesTheMessageAndCopiesNothing) {

@@ -19,15 +19,23 @@ protected:
         textures_ = ReadBytes(Resource("textures.mw4"));
         props_ = ReadBytes(Resource("props.mw4"));
     }
+    // Backups that are archives of their own (another game's), so that what
+    // a restore copies can be told from what was there.
     void Backups(bool textures, bool props) {
-        if (textures) WriteBytes(Resource("textures.mw4b"), {1, 1});
-        if (props) WriteBytes(Resource("props.mw4b"), {2, 2});
+        const std::string other = dir / "other";
+        gamegen::Options options;
+        options.seed = 99;
+        gamegen::WriteGame(other, options);
+        backupTextures_ = ReadBytes(other + "/resource/textures.mw4");
+        backupProps_ = ReadBytes(other + "/resource/props.mw4");
+        if (textures) WriteBytes(Resource("textures.mw4b"), backupTextures_);
+        if (props) WriteBytes(Resource("props.mw4b"), backupProps_);
     }
     bool Run(int answer) {
         portable::Answers().push_back(answer);
         return vellix::RunCommand(vellix::RestoreOriginal);
     }
-    std::vector<std::uint8_t> textures_, props_;
+    std::vector<std::uint8_t> textures_, props_, backupTextures_, backupProps_;
 };
 
 TEST_F(Restore, AsksFirstAndNoChangesNothing) {
@@ -61,8 +69,8 @@ TEST_F(Restore, CopiesEachBackupThatExists) {
         EXPECT_EQ(texts, c.messages);
         for (std::size_t i = 1; i < portable::Messages().size(); ++i) EXPECT_EQ(portable::Messages()[i].style, 16u);
         EXPECT_EQ(pv::Repaints, c.repaints);
-        EXPECT_EQ(ReadBytes(Resource("textures.mw4")), (c.textures ? std::vector<std::uint8_t>{1, 1} : textures_));
-        EXPECT_EQ(ReadBytes(Resource("props.mw4")), (c.props ? std::vector<std::uint8_t>{2, 2} : props_));
+        EXPECT_EQ(ReadBytes(Resource("textures.mw4")), (c.textures ? backupTextures_ : textures_));
+        EXPECT_EQ(ReadBytes(Resource("props.mw4")), (c.props ? backupProps_ : props_));
         for (const auto& copy : portable::ShellCopies()) {
             EXPECT_EQ(copy.title, std::string("Restoring\0\0", 11));
             EXPECT_EQ(copy.owner, vellix::view::Handle());
@@ -84,13 +92,51 @@ TEST_F(Restore, ReadOnlyPropsBackupGivesAWritableArchive) {
     EXPECT_NE(perms & std::filesystem::perms::owner_write, std::filesystem::perms::none);
 }
 
-TEST_F(Restore, PropsArchiveMissingAfterAFailedCopyDoesNotEndTheProgram) {
+// A copy that was not made (the game holds the archive, the disk is full, the
+// player cancelled the shell's copy) is told of by name, and "Done." is not
+// shown; a missing archive after such a copy does not end the program.
+TEST_F(Restore, ACopyNotMadeIsToldOfAndNeverCalledDone) {
     Backups(true, true);
     std::filesystem::remove(Resource("props.mw4"));
     portable::ShellCopyFails = true;
     EXPECT_TRUE(Run(plat::kIdYes));
-    EXPECT_EQ(pv::StatusText, "Done.");
-    EXPECT_EQ(portable::Messages().size(), 1u);
+    std::vector<std::string> texts = Texts();
+    texts.erase(texts.begin());
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "resource\\textures.mw4 could not be restored from its backup: the copy was cancelled or did "
+                         "not finish.\nThe backup is kept as it was; try again.",
+                         "resource\\props.mw4 could not be restored from its backup: the copy was cancelled or did "
+                         "not finish.\nThe backup is kept as it was; try again."}));
+    EXPECT_EQ(pv::StatusText, "Restore failed.");
+    EXPECT_EQ(ReadBytes(Resource("textures.mw4")), textures_);
+}
+
+TEST_F(Restore, ACopyOntoAFullDiskSaysSo) {
+    Backups(true, true);
+    portable::ShellCopyLimit = 1000;  // the disk fills after 1000 bytes
+    portable::FreeBytesGiven = 0;
+    EXPECT_TRUE(Run(plat::kIdYes));
+    ASSERT_EQ(portable::Messages().size(), 3u);
+    EXPECT_EQ(portable::Messages()[1].text, "resource\\textures.mw4 could not be restored from its backup: the disk "
+                                            "is full.\nThe backup is kept as it was; try again.");
+    EXPECT_EQ(pv::StatusText, "Restore failed.");
+    EXPECT_EQ(ReadBytes(Resource("textures.mw4b")), backupTextures_);
+}
+
+// A backup that is cut short or damaged is never copied over its archive.
+TEST_F(Restore, ADamagedBackupIsNeverCopied) {
+    Backups(true, true);
+    auto cut = backupTextures_;
+    cut.resize(cut.size() / 2);
+    WriteBytes(Resource("textures.mw4b"), cut);
+    EXPECT_TRUE(Run(plat::kIdYes));
+    ASSERT_EQ(portable::Messages().size(), 2u);
+    EXPECT_EQ(portable::Messages()[1].text,
+              "resource\\textures.mw4b is damaged or incomplete, so resource\\textures.mw4 was left as it was.\n"
+              "Keep both files; if the game does not start, reinstall it.");
+    EXPECT_EQ(ReadBytes(Resource("textures.mw4")), textures_);
+    EXPECT_EQ(ReadBytes(Resource("props.mw4")), backupProps_);
+    EXPECT_EQ(pv::StatusText, "Restore failed.");
 }
 
 }  // namespace
