@@ -147,13 +147,14 @@ Game WriteGame(const std::string& folder, const Options& o) {
         skins.push_back({core::SkinTextureName(o.duplicateSlot, 0), DataLength(r, 1000, 5000), r.Next()});
         lobby.push_back({core::LobbySkinName(o.duplicateSlot), DataLength(r, 300, 2500), r.Next()});
     }
-    const int textureCount = full ? 4300 : 300;
+    const bool tiny = o.size == Size::Tiny;
+    const int textureCount = full ? 4300 : tiny ? 12 : 300;
     for (int i = 0; i < textureCount; ++i) {
         std::string name = std::string("textures\\") + kOtherTextureStems[i % 8] + "_" +
                            std::to_string(i) + (i % 5 == 0 ? ".dds" : ".tga");
         otherTextures.push_back({name, full ? DataLength(r, 2000, 88000) : DataLength(r, 30, 3000), r.Next()});
     }
-    const int propCount = full ? 1600 : 120;
+    const int propCount = full ? 1600 : tiny ? 6 : 120;
     for (int i = 0; i < propCount; ++i) {
         std::string name = std::string(kPropStems[i % 5]) + std::to_string(i) + (i % 3 ? ".mdl" : ".dat");
         otherProps.push_back({name, full ? DataLength(r, 1000, 36000) : DataLength(r, 10, 2000), r.Next()});

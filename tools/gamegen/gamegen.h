@@ -14,6 +14,7 @@
 namespace gamegen {
 
 enum class Size {
+    Tiny,   // a few dozen entries besides the skins: for tests that run a command many times
     Small,  // a few hundred entries, a few megabytes: for tests
     Full,   // textures about 200 MB in several thousand entries, props about 30 MB
 };
