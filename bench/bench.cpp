@@ -5,12 +5,14 @@
 //   bench [--runs N] [--folder DIR]
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -55,6 +57,32 @@ void PlainCopy(const fs::path& from, const fs::path& to) {
     while ((n = std::fread(block.data(), 1, block.size(), in)) > 0) std::fwrite(block.data(), 1, n, out);
     std::fclose(in);
     std::fclose(out);
+}
+
+// Reads two files through to the end and compares them block by block: the
+// I/O of the patch's read-back check of a rebuilt archive against its backup.
+void ReadBoth(const fs::path& a, const fs::path& b) {
+    std::FILE* x = std::fopen(a.c_str(), "rb");
+    std::FILE* y = std::fopen(b.c_str(), "rb");
+    std::vector<char> p(1 << 20), q(1 << 20);
+    volatile int differ = 0;
+    for (;;) {
+        const std::size_t n = std::fread(p.data(), 1, p.size(), x), m = std::fread(q.data(), 1, q.size(), y);
+        differ = differ + (std::memcmp(p.data(), q.data(), std::min(n, m)) != 0);
+        if (n == 0 && m == 0) break;
+    }
+    std::fclose(x);
+    std::fclose(y);
+}
+
+// Puts a file's bytes on the disk and renames it over another one of the same
+// size: what the patch adds to a rebuild so that no kill or power cut can
+// leave an archive half written.
+double FlushAndReplace(const fs::path& from, const fs::path& over) {
+    const int fd = open(from.c_str(), O_RDWR);
+    const double flush = Seconds([&] { fsync(fd); });
+    close(fd);
+    return flush + Seconds([&] { std::rename(from.c_str(), over.c_str()); });
 }
 
 void SetGame(const fs::path& game) {
@@ -130,6 +158,21 @@ int main(int argc, char** argv) {
             }
         }));
     }
+    // The safety's own cost, each part measured alone on the same bytes.
+    std::vector<double> readBack, durable;
+    for (int r = 0; r < 5; ++r) {
+        readBack.push_back(Seconds([&] {
+            ReadBoth(game / "resource" / "textures.mw4", game / "resource" / "textures.mw4b");
+            ReadBoth(game / "resource" / "props.mw4", game / "resource" / "props.mw4b");
+        }));
+        double t = 0;
+        for (const char* a : {"textures.mw4", "props.mw4"}) {
+            PlainCopy(game / "resource" / a, folder / "copy1");
+            PlainCopy(game / "resource" / a, folder / "copy2");
+            t += FlushAndReplace(folder / "copy1", folder / "copy2");
+        }
+        durable.push_back(t);
+    }
     fs::remove(folder / "copy1");
     fs::remove(folder / "copy2");
     const long peak = PeakKiB([&] {
@@ -174,6 +217,11 @@ int main(int argc, char** argv) {
     std::printf("| decoding the 203 placeholders | %.3f s | |\n", d);
     std::printf("| patch / copy | %.2f | |\n", p / c);
     std::printf("| patch / (copy + decoding) | %.2f | <= 1.25 |\n", p / (c + d));
+    const double rb = Median(readBack), du = Median(durable);
+    std::printf("| of the patch: read-back check of both rebuilt archives (alone) | %.3f s | |\n", rb);
+    std::printf("| of the patch: to the disk (fsync) and in the archive's place (rename), both (alone) | %.3f s | |\n",
+                du);
+    std::printf("| (patch - those) / (copy + decoding) | %.2f | |\n", (p - rb - du) / (c + d));
     std::printf("| peak resident memory of the patch | %.1f MiB | < 64 MiB |\n", peak / 1024.0);
     std::printf("| Vellix insert (median of %d) | %.2f ms | < 20 ms |\n", runs, Median(insert) * 1e3);
     std::printf("| Vellix start-up, valid index files (median of %d) | %.2f ms | < 20 ms |\n", runs, Median(start) * 1e3);

@@ -189,6 +189,7 @@ private:
 // The patch, from a game never patched (the backup copies too) and from one
 // patched before (backups in place).
 void WalkThePatch(Faults& t, bool backups) {
+    int turn = 0;
     ASSERT_TRUE(t.Patch());
     const Pair patched = t.Archives(), original = t.original;
     t.Walk(
@@ -205,7 +206,15 @@ void WalkThePatch(Faults& t, bool backups) {
             EXPECT_TRUE(now.textures == original.textures || now.textures == patched.textures);
             EXPECT_TRUE(now.props == original.props || now.props == patched.props);
             t.ExpectBackupsOf(original);
-            // The player patches again, then restores.
+            // Every other time the player first restores with Vellix, which
+            // must give the originals back whatever it reports (a backup not
+            // made yet means its archive was never touched); then, or right
+            // away, the player patches again (over what a kill left behind),
+            // and restores with Morrent.
+            if (++turn % 2 == 0) {
+                t.VellixRestore();
+                EXPECT_TRUE(t.Archives() == original);
+            }
             ASSERT_TRUE(t.Patch()) << portable::Messages().back().text;
             EXPECT_TRUE(t.Archives() == patched);
             ASSERT_TRUE(t.MorrentRestore()) << portable::Messages().back().text;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/backup.h"
+#include "core/binfile.h"
 #include "core/error.h"
 #include "core/image.h"
 #include "core/locator.h"
@@ -93,6 +94,27 @@ TEST(ShellCopy, CopiesAndOverwritesWithoutAsking) {
     testsupport::WriteBytes(dir / "props.mw4b", {9, 9, 9});
     ShellCopy(dir / "props.mw4", dir / "props.mw4b", "Backing Up", 0);
     EXPECT_EQ(ReadBytes(dir / "props.mw4b"), bytes);
+}
+
+// The rebuild's last step: the new archive takes the old one's name in one
+// step, its bytes on the disk first; the free space is the drive's.
+TEST(Files, ReplaceWithPutsTheNewFileInTheOldOnesPlace) {
+    TempDir dir;
+    testsupport::WriteBytes(dir / "textures.mw4", {1, 2, 3});
+    {
+        BinFile rebuilt(dir / "textures.mw4.tmp", OpenMode::Create);
+        const std::uint8_t bytes[] = {4, 5, 6, 7};
+        rebuilt.Write(bytes, sizeof bytes);
+        rebuilt.FlushToDisk();
+        rebuilt.Close();
+    }
+    plat::ReplaceWith(dir / "textures.mw4.tmp", dir / "textures.mw4");
+    EXPECT_EQ(ReadBytes(dir / "textures.mw4"), (std::vector<std::uint8_t>{4, 5, 6, 7}));
+    EXPECT_FALSE(FileExists(dir / "textures.mw4.tmp"));
+    EXPECT_THROW(plat::ReplaceWith(dir / "missing", dir / "textures.mw4"), Error);
+    const std::uint64_t free = plat::FreeBytes(dir.path().string());
+    EXPECT_GT(free, 0u);
+    EXPECT_LT(free, UINT64_MAX);
 }
 
 TEST(FileExists, ABackupNameIsNotMatchedByItsArchive) {
