@@ -14,7 +14,7 @@ namespace core {
 
 namespace {
 
-void Tell(const std::string& text) { plat::ShowMessage(text, plat::kMbCritical, ProgramName); }
+void ShowCritical(const std::string& text) { plat::ShowMessage(text, plat::kMbCritical, ProgramName); }
 
 // Removes a file if there is one; a file that stays is reported by the
 // caller's next step.
@@ -66,8 +66,8 @@ bool BackupFile(const std::string& name, plat::WindowHandle ownerWindow) {
         return true;
     }
     RemoveIfThere(copy);
-    Tell(name + " could not be backed up: " + WhyNotCopied(copy, FileLength(fullPath)) + ".\n" +
-         "Nothing was changed. Make room on the drive and try again.");
+    ShowCritical(name + " could not be backed up: " + WhyNotCopied(copy, FileLength(fullPath)) +
+                 ".\nIt was left as it was. Make room on the drive and try again.");
     return false;
 }
 
@@ -80,8 +80,8 @@ bool RestoreFile(const std::string& name, plat::WindowHandle ownerWindow, const 
     }
     ShellCopy(backup, fullPath, title, ownerWindow);
     if (SameFiles(fullPath, backup)) return true;
-    Tell(name + " could not be restored from its backup: " + WhyNotCopied(fullPath, FileLength(backup)) + ".\n" +
-         "The backup is kept as it was; try again.");
+    ShowCritical(name + " could not be restored from its backup: " + WhyNotCopied(fullPath, FileLength(backup)) +
+                 ".\nThe backup is kept as it was; try again.");
     return false;
 }
 
@@ -98,8 +98,8 @@ bool BackupIsWhole(const std::string& backupPath) {
 }
 
 void ShowBackupNotWhole(const std::string& name) {
-    Tell(BackupName(name) + " is damaged or incomplete, so " + name + " was left as it was.\n" +
-         "Keep both files; if the game does not start, reinstall it.");
+    ShowCritical(BackupName(name) + " is damaged or incomplete, so " + name +
+                 " was left as it was.\nKeep both files; if the game does not start, reinstall it.");
 }
 
 bool SameFiles(const std::string& a, const std::string& b) {

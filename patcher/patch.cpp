@@ -151,7 +151,8 @@ void KeepTail(const std::string& archivePath, core::BinFile& rebuilt, std::vecto
     old.Seek(end);
     for (std::uint64_t left = oldSize - end; left > 0;) {
         const std::size_t n = std::size_t(std::min<std::uint64_t>(left, block.size()));
-        if (old.Read(block.data(), n) != n) core::Raise(core::err::InputPastEnd, "Input past end of file: " + old.Path());
+        if (old.Read(block.data(), n) != n)
+            core::Raise(core::err::InputPastEnd, "Input past end of file: " + old.Path());
         rebuilt.Write(block.data(), n);
         left -= n;
     }

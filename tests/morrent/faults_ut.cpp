@@ -152,7 +152,7 @@ public:
                 bool succeeded = false;
                 if (!Run(command, n, error, succeeded)) break;
                 check(succeeded);
-                if (HasFatalFailure() || ::testing::Test::HasFailure()) return;
+                if (::testing::Test::HasFailure()) return;  // one report, not hundreds
             }
         }
     }

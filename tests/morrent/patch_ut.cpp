@@ -227,7 +227,7 @@ TEST_F(Patching, ABackupCopyThatFailsLeavesNoBackupAndNoChange) {
         ASSERT_EQ(portable::Messages().size(), 2u) << c.what;
         EXPECT_EQ(portable::Messages()[1].text,
                   "resource\\textures.mw4 could not be backed up: the copy was cancelled or did not finish.\n"
-                  "Nothing was changed. Make room on the drive and try again.")
+                  "It was left as it was. Make room on the drive and try again.")
             << c.what;
         EXPECT_EQ(portable::Messages()[1].style, 16u);
         EXPECT_EQ(ReadBytes(Resource("textures.mw4")), textures) << c.what;

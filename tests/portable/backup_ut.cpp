@@ -71,7 +71,7 @@ TEST_F(Backup, ACopyCutShortLeavesNoBackupAndATemporaryIsCleared) {
     ASSERT_EQ(portable::Messages().size(), 1u);
     EXPECT_EQ(portable::Messages()[0].text,
               "resource\\props.mw4 could not be backed up: the copy was cancelled or did not finish.\n"
-              "Nothing was changed. Make room on the drive and try again.");
+              "It was left as it was. Make room on the drive and try again.");
     portable::ShellCopyLimit = -1;
     EXPECT_TRUE(BackupFile("resource\\props.mw4", 0));
     EXPECT_EQ(ReadBytes(dir / "resource/props.mw4b"), (std::vector<std::uint8_t>{1, 2, 3, 4}));

@@ -50,6 +50,28 @@ std::vector<std::uint8_t> ExpectedTga(int side) {
     return t;
 }
 
+// Too little room for the backups the insert must make: one message with
+// both figures, before anything is copied or written.
+TEST_F(Insert, TooLittleRoomForTheBackupsChangesNothing) {
+    Prepare();
+    Started();
+    Load();
+    const auto textures = ReadBytes(Resource("textures.mw4")), props = ReadBytes(Resource("props.mw4"));
+    const std::uint64_t needed = textures.size() + props.size();
+    portable::FreeBytesGiven = 1048576 + 7;
+    EXPECT_TRUE(Run(20));
+    ASSERT_EQ(portable::Messages().size(), 1u);
+    EXPECT_EQ(portable::Messages()[0].text,
+              "Backing up needs " + std::to_string(needed / 1048576 + (needed % 1048576 != 0)) +
+                  " MB free on the drive of " + core::MechPath +
+                  ", but only 1 MB are free.\nNothing was changed. Make room and insert again.");
+    EXPECT_EQ(portable::Messages()[0].style, 16u);
+    EXPECT_TRUE(portable::ShellCopies().empty());
+    EXPECT_EQ(ReadBytes(Resource("textures.mw4")), textures);
+    EXPECT_EQ(ReadBytes(Resource("props.mw4")), props);
+    EXPECT_NE(pv::StatusText, "Done.");
+}
+
 TEST_F(Insert, WithoutAPictureAsksForOne) {
     Started();
     EXPECT_TRUE(Run(20));
