@@ -5,6 +5,7 @@
 
 #include "error.h"
 #include "locator.h"
+#include "picture_rule.h"
 
 namespace core {
 
@@ -100,9 +101,8 @@ void LoadTGA(const std::string& path, ImageBuffer& image) {
     TgaHeader h;
     if (!ReadHeader(file, h) || !Passes(h)) return;
     // A hostile header must not make us allocate: no picture is empty, negative
-    // or beyond the int32 byte count the system's pictures are limited to.
-    if (h.Width <= 0 || h.Height <= 0) return;
-    if (std::int64_t(h.Width) * h.Height * 3 > kMaxPixelBytes) return;
+    // or beyond what the picture loaders take.
+    if (!picture_rule::SizeFits(h.Width, h.Height)) return;
     const std::size_t rowBytes = std::size_t(h.Width) * 3;
     image.BitsPerPixel = 24;
     image.Width = h.Width;

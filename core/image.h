@@ -43,7 +43,8 @@ bool ReadTgaHeader(const std::string& path, TgaHeader& header);
 bool IsTGA24(const std::string& path);
 // Fills image from a 24-bit uncompressed TGA (the file's first row becomes the
 // buffer's last). A header that fails the test, or whose size is not positive
-// or too large for any picture (see kMaxPixelBytes), leaves image untouched.
+// or beyond what the picture loaders take (kMaxPicturePixels), leaves image
+// untouched.
 // Rows past the end of a short file read as zero bytes.
 void LoadTGA(const std::string& path, ImageBuffer& image);
 // Writes image as a new file (an existing one is deleted first).

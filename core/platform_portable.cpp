@@ -29,6 +29,7 @@
 #endif
 
 #include "error.h"
+#include "picture_rule.h"
 #include "platform_stdio.h"
 
 namespace fs = std::filesystem;
@@ -428,6 +429,18 @@ void JpegFail(j_common_ptr cinfo) {
     std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
 }
 
+// A progressive file can hold any number of scans, each a pass over the
+// whole picture: real ones have about ten.
+constexpr int kMaxJpegScans = 100;
+// What libjpeg may allocate for its own buffers (a progressive 4096 x 4096
+// picture needs about 100 MB); beyond it the file is refused.
+constexpr long kMaxJpegMemory = 128L << 20;
+
+void JpegProgress(j_common_ptr cinfo) {
+    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans)
+        JpegFail(cinfo);
+}
+
 // Plain C state only between setjmp and longjmp: nothing here has a destructor
 // that the jump could skip, except the output vector, resized before the jump.
 bool DecodeJpeg(const std::vector<std::uint8_t>& bytes, Decoded& out) {
@@ -441,6 +454,10 @@ bool DecodeJpeg(const std::vector<std::uint8_t>& bytes, Decoded& out) {
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kMaxJpegMemory;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = JpegProgress;
+    cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = JCS_RGB;
@@ -485,6 +502,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
 
 void LoadPicture(PictureBox& box, const std::string& path) {
     const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+    if (!core::PictureFitsLoader(bytes.data(), bytes.size())) core::Raise(core::err::InvalidPicture, "Invalid picture");
     Decoded picture;
     bool ok = false;
     // By content, as the system's loader does: never by the file's name.

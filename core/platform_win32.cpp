@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "error.h"
+#include "picture_rule.h"
 #include "platform_stdio.h"
 
 #ifndef _WIN64
@@ -333,9 +334,12 @@ void LoadPicture(PictureBox& box, const std::string& path) {
     if (!memory.handle) core::Raise(core::err::OutOfMemory, "Out of memory");
     void* bytes = GlobalLock(memory.handle);
     const std::size_t got = file.Read(bytes, std::size_t(size));
+    // The size its header declares, before the system's loader allocates for it.
+    const bool fits = got == size && core::PictureFitsLoader(static_cast<const std::uint8_t*>(bytes), got);
     GlobalUnlock(memory.handle);
     file.Close();
     if (got != size) core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
+    if (!fits) core::Raise(core::err::InvalidPicture, "Invalid picture");
 
     ComPtr<IStream> stream;
     if (FAILED(CreateStreamOnHGlobal(memory.handle, FALSE, &stream.p)))

@@ -154,6 +154,8 @@ TEST(LoadTGA, RefusedHeadersLeaveTheBufferUntouched) {
         {"run-length encoded", 10, 24, 2, 2}, {"32 bits", 2, 32, 2, 2},
         {"zero width", 2, 24, 0, 5},          {"negative height", 2, 24, 4, 0x8000},
         {"pixels beyond any picture", 2, 24, 32767, 32767},
+        {"more pixels than a picture loader takes", 2, 24, 32767, 21845},
+        {"one row too wide for the loaders' limit", 2, 24, 8193, 8192},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 #include "core/image.h"
+#include "core/picture_rule.h"
 #include "core/platform_portable.h"
 #include "core/scaling.h"
 #include "tools/pictures/jpegwrite.h"
@@ -82,6 +83,81 @@ TEST(PictureLoader, AnythingElseIsAnInvalidPicture) {
     }
     plat::PictureBox box;
     EXPECT_THROW(plat::LoadPicture(box, dir / "missing.bmp"), Error);
+}
+
+// A progressive JPEG of flat grey, as libjpeg writes one (about ten scans).
+std::vector<std::uint8_t> ProgressiveJpeg(int width, int height) {
+    return pictures::EncodeJpeg(width, height, std::vector<std::uint8_t>(std::size_t(width * height) * 3, 128), 90,
+                                true);
+}
+
+// The same file with its last scan repeated: libjpeg warns of the bogus
+// progression and decodes every copy again.
+std::vector<std::uint8_t> WithScansRepeated(std::vector<std::uint8_t> jpeg, int times) {
+    std::size_t last = jpeg.size() - 2;
+    while (!(jpeg[last] == 0xFF && jpeg[last + 1] == 0xDA)) --last;
+    const std::vector<std::uint8_t> scan(jpeg.begin() + std::ptrdiff_t(last), jpeg.end() - 2);
+    std::vector<std::uint8_t> out(jpeg.begin(), jpeg.end() - 2);
+    for (int i = 0; i < times; ++i) out.insert(out.end(), scan.begin(), scan.end());
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+// A BMP header (54 bytes) declaring width x height at 24 bits, and extra bytes.
+std::vector<std::uint8_t> BmpHeader(std::int32_t width, std::int32_t height, std::size_t extra) {
+    std::vector<std::uint8_t> b(54 + extra, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    PutU32(b.data() + 2, std::uint32_t(b.size()));
+    PutU32(b.data() + 10, 54);
+    PutU32(b.data() + 14, 40);
+    PutU32(b.data() + 18, std::uint32_t(width));
+    PutU32(b.data() + 22, std::uint32_t(height));
+    PutU16(b.data() + 26, 1);
+    PutU16(b.data() + 28, 24);
+    return b;
+}
+
+// Small hostile files that once made the loader allocate gigabytes or decode
+// for seconds are refused from their headers, before anything is decoded;
+// real pictures of the same kinds still load.
+TEST(PictureLoader, HostileSizesAreRefusedBeforeDecoding) {
+    TempDir dir;
+    std::vector<std::uint8_t> huge = ProgressiveJpeg(16, 16);
+    for (std::size_t at = 2; at + 9 < huge.size(); ++at)
+        if (huge[at] == 0xFF && huge[at + 1] == 0xC2) {  // the progressive frame header
+            huge[at + 5] = 30000 >> 8, huge[at + 6] = 30000 & 0xFF, huge[at + 7] = 30000 >> 8, huge[at + 8] = 30000 & 0xFF;
+            break;
+        }
+    auto cut = testsupport::Bmp24(512, 512, testsupport::PatternPixels(512, 512));
+    cut.pop_back();
+    // fits: what the header rule says; loads: what the loader does.
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        bool fits, loads;
+    } cases[] = {
+        {"a progressive JPEG declaring 30000 x 30000", huge, false, false},
+        {"a progressive JPEG with 150 scans", WithScansRepeated(ProgressiveJpeg(64, 64), 150), true, false},
+        {"a progressive JPEG with 20 scans more", WithScansRepeated(ProgressiveJpeg(64, 64), 20), true, true},
+        {"a 54-byte BMP declaring 8192 x 8192", BmpHeader(8192, 8192, 0), false, false},
+        {"a BMP declaring 6 x 4194309 in 239 bytes", BmpHeader(6, 4194309, 185), false, false},
+        {"a 512 x 512 BMP one byte short", cut, false, false},
+        {"a whole 512 x 512 BMP", testsupport::Bmp24(512, 512, testsupport::PatternPixels(512, 512)), true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PictureFitsLoader(c.bytes.data(), c.bytes.size()), c.fits) << c.what;
+        testsupport::WriteBytes(dir / "x.jpg", c.bytes);
+        plat::PictureBox box;
+        try {
+            plat::LoadPicture(box, dir / "x.jpg");
+            EXPECT_TRUE(c.loads) << c.what;
+        } catch (const Error& e) {
+            EXPECT_FALSE(c.loads) << c.what;
+            EXPECT_EQ(e.number, err::InvalidPicture) << c.what;
+        }
+        EXPECT_EQ(plat::portable::HasPicture(box), c.loads) << c.what;
+    }
 }
 
 }  // namespace

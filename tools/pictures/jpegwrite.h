@@ -1,4 +1,5 @@
-// Baseline JPEG and 24-bit BMP writing for the tools (libjpeg-turbo).
+// Baseline (or progressive) JPEG and 24-bit BMP writing for the tools
+// (libjpeg-turbo).
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 namespace pictures {
 // rgb: top row first, red, green, blue.
 std::vector<std::uint8_t> EncodeJpeg(int width, int height, const std::vector<std::uint8_t>& rgb,
-                                     int quality);
+                                     int quality, bool progressive = false);
 std::vector<std::uint8_t> EncodeBmp(int width, int height, const std::vector<std::uint8_t>& rgb);
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 }  // namespace pictures
