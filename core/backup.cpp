@@ -130,7 +130,16 @@ std::uint64_t FileLength(const std::string& path) {
     }
 }
 
-std::uint64_t MegabytesUp(std::uint64_t bytes) { return bytes / 1048576 + (bytes % 1048576 != 0); }
-std::uint64_t MegabytesDown(std::uint64_t bytes) { return bytes / 1048576; }
+bool EnoughRoom(std::uint64_t needed, const std::string& doing, const std::string& command) {
+    if (needed == 0) return true;
+    const std::uint64_t available = plat::FreeBytes(MechPath);
+    if (available >= needed) return true;
+    // What is needed rounded up, what is free rounded down.
+    const std::uint64_t mb = 1048576, neededMb = needed / mb + (needed % mb != 0), freeMb = available / mb;
+    ShowCritical(doing + " needs " + std::to_string(neededMb) + " MB free on the drive of " + MechPath +
+                 ", but only " + std::to_string(freeMb) + " MB are free.\nNothing was changed. Make room and " +
+                 command + " again.");
+    return false;
+}
 
 }  // namespace core

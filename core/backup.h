@@ -52,8 +52,9 @@ bool SameFiles(const std::string& a, const std::string& b);
 // A file's length in bytes; 0 when it cannot be read.
 std::uint64_t FileLength(const std::string& path);
 
-// Whole megabytes, rounded up (what is needed) or down (what is free).
-std::uint64_t MegabytesUp(std::uint64_t bytes);
-std::uint64_t MegabytesDown(std::uint64_t bytes);
+// True when the game's drive has needed bytes free; otherwise tells the
+// player both figures in MB ("<doing> needs N MB free on the drive of <game
+// folder>, but only M MB are free." ... "<command> again.") and is false.
+bool EnoughRoom(std::uint64_t needed, const std::string& doing, const std::string& command);
 
 }  // namespace core

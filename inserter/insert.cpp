@@ -88,13 +88,7 @@ bool EnoughRoomForBackups() {
         if (core::FileExists(core::GamePath(core::BackupName(name)), 0) || !core::FileExists(archive, 0)) continue;
         needed += core::FileLength(archive);
     }
-    const std::uint64_t available = needed ? plat::FreeBytes(core::MechPath) : 0;
-    if (available >= needed) return true;
-    Say("Backing up needs " + std::to_string(core::MegabytesUp(needed)) + " MB free on the drive of " + core::MechPath +
-            ", but only " + std::to_string(core::MegabytesDown(available)) +
-            " MB are free.\nNothing was changed. Make room and insert again.",
-        plat::kMbCritical, core::ProgramName);
-    return false;
+    return core::EnoughRoom(needed, "Backing up", "insert");
 }
 
 // The steps that trap every run-time error (7 to 23).

@@ -1,6 +1,5 @@
 // Edit > Restore to Original: both backups copied back over the archives.
 #include "core/backup.h"
-#include "core/error.h"
 #include "core/locator.h"
 #include "core/platform.h"
 #include "core/program.h"
@@ -34,15 +33,10 @@ void RestoreOriginal() {
         return true;
     };
     restore("resource\\textures.mw4", "Backup texture file doesn't exist!");
-    if (restore("resource\\props.mw4", "Backup props file doesn't exists!")) {
-        // A copy that failed and left no archive has nothing to reset; that
-        // must not end the program.
-        try {
-            plat::SetAttributesNormal(core::GamePath("resource\\props.mw4"));
-        } catch (const core::Error& e) {
-            if (e.number != core::err::FileNotFound) throw;
-        }
-    }
+    // Only a restored props archive is there to reset: a copy that was not
+    // made is told of above and may have left no archive at all.
+    if (restore("resource\\props.mw4", "Backup props file doesn't exists!"))
+        plat::SetAttributesNormal(core::GamePath("resource\\props.mw4"));
     if (!restored) {
         view::SetStatus("Restore failed.");
         view::RepaintStatus();

@@ -296,13 +296,7 @@ bool EnoughRoomToPatch() {
             // An archive that cannot be read is the pass's to report.
         }
     }
-    const std::uint64_t needed = backups + peak, available = plat::FreeBytes(core::MechPath);
-    if (available >= needed) return true;
-    plat::ShowMessage("Patching needs " + std::to_string(core::MegabytesUp(needed)) + " MB free on the drive of " +
-                          core::MechPath + ", but only " + std::to_string(core::MegabytesDown(available)) +
-                          " MB are free.\nNothing was changed. Make room and patch again.",
-                      plat::kMbCritical, core::ProgramName);
-    return false;
+    return core::EnoughRoom(backups + peak, "Patching", "patch");
 }
 
 const Pass kTexturesPass{"resource\\textures.mw4", "resource\\textures.mw4b", true, "(1/2) ", "Patching (1/2) ", 175};
