@@ -107,10 +107,11 @@ bool SameFiles(const std::string& a, const std::string& b) {
         BinFile first(a, OpenMode::Read), second(b, OpenMode::Read);
         std::uint64_t left = first.Size();
         if (second.Size() != left) return false;
-        constexpr std::size_t kBlock = 1 << 20;
-        std::vector<std::uint8_t> x(kBlock), y(kBlock);
+        // Blocks of 1 MB, or the whole of a smaller file.
+        const std::size_t block = std::size_t(std::min<std::uint64_t>(left, 1 << 20));
+        std::vector<std::uint8_t> x(block), y(block);
         while (left > 0) {
-            const std::size_t n = std::size_t(std::min<std::uint64_t>(left, kBlock));
+            const std::size_t n = std::size_t(std::min<std::uint64_t>(left, block));
             if (first.Read(x.data(), n) != n || second.Read(y.data(), n) != n) return false;
             if (std::memcmp(x.data(), y.data(), n) != 0) return false;
             left -= n;

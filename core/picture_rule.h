@@ -44,8 +44,10 @@ inline bool BmpFits(const std::uint8_t* b, std::size_t n) {
     }
     if (height < 0) height = -height;
     if (!SizeFits(width, height) || bits == 0 || bits > 32) return false;
-    // Compressed rows (RLE) have no fixed length; plain ones must all be there.
-    if (compression != 0 && compression != 3 && compression != 6) return true;
+    // Run-length rows (1, 2) and embedded JPEG or PNG data (4, 5) have no fixed
+    // length; rows of any other kind, even one the loader does not know, must
+    // all be there.
+    if (compression == 1 || compression == 2 || compression == 4 || compression == 5) return true;
     const std::int64_t stride = (width * bits + 31) / 32 * 4;
     return std::int64_t(pixelsAt) <= std::int64_t(n) && stride * height <= std::int64_t(n) - pixelsAt;
 }

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <unistd.h>
 
 #define STBI_ONLY_BMP
@@ -449,6 +450,12 @@ bool DecodeJpeg(const std::vector<std::uint8_t>& bytes, Decoded& out) {
     cinfo.err = jpeg_std_error(&error.mgr);
     error.mgr.error_exit = JpegFail;
     error.mgr.output_message = [](j_common_ptr) {};
+    // A file that ends before its picture does is refused: libjpeg would fill
+    // the rest with grey, at the full cost of decoding it, so a few hundred
+    // bytes could cost as much as the largest picture.
+    error.mgr.emit_message = [](j_common_ptr c, int level) {
+        if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF) JpegFail(c);
+    };
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -469,9 +476,16 @@ bool DecodeJpeg(const std::vector<std::uint8_t>& bytes, Decoded& out) {
     }
     out.width = w;
     out.height = h;
-    out.rgb.resize(std::size_t(w) * std::size_t(h) * 3);
+    // The buffer grows with the rows decoded, so that a file that declares a
+    // large picture and ends early costs no more than the rows it holds.
+    const std::size_t rowBytes = std::size_t(w) * 3, total = rowBytes * std::size_t(h);
+    out.rgb.clear();
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = out.rgb.data() + std::size_t(cinfo.output_scanline) * std::size_t(w) * 3;
+        const std::size_t at = out.rgb.size();
+        if (at + rowBytes > out.rgb.capacity())
+            out.rgb.reserve(std::min(total, std::max(2 * out.rgb.capacity(), 64 * rowBytes)));
+        out.rgb.resize(at + rowBytes);
+        JSAMPROW row = out.rgb.data() + at;
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_decompress(&cinfo);

@@ -1,5 +1,6 @@
 #include "skins.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include "archive.h"
@@ -16,18 +17,18 @@ const std::string kLobbyPrefix = "shellscripts\\graphics\\multiplayer\\lobbyskin
 // The slot's character inside resource names; slot 37 uses "_" directly.
 std::string SlotChar(int slot) { return slot == kLastSlot ? "_" : SkinChar(slot - 1); }
 
-// Trimmed and lower-cased once per entry, for the searches below.
-std::vector<std::string> NormalisedNames() {
-    std::vector<std::string> names;
-    names.reserve(Directory.size());
-    for (const ArchiveEntry& e : Directory) names.push_back(LowerCase(TrimSpaces(e.Name)));
-    return names;
+// The first position of each name, trimmed and lower-cased: one pass over
+// the directory instead of one per picture searched.
+std::unordered_map<std::string, int> FirstPositions() {
+    std::unordered_map<std::string, int> first;
+    first.reserve(Directory.size());
+    for (std::size_t e = 0; e < Directory.size(); ++e) first.emplace(LowerCase(TrimSpaces(Directory[e].Name)), int(e));
+    return first;
 }
 
-int FindFirst(const std::vector<std::string>& names, const std::string& resourceName) {
-    for (std::size_t e = 0; e < names.size(); ++e)
-        if (names[e] == resourceName) return int(e);
-    return -1;
+int FindFirst(const std::unordered_map<std::string, int>& first, const std::string& resourceName) {
+    const auto found = first.find(resourceName);
+    return found == first.end() ? -1 : found->second;
 }
 }  // namespace
 
@@ -53,7 +54,7 @@ bool NameMatches(const std::string& directoryName, const std::string& resourceNa
 
 void IndexSkins() {
     ReadArchiveDirectory(GamePath("resource\\textures.mw4"));
-    std::vector<std::string> names = NormalisedNames();
+    std::unordered_map<std::string, int> names = FirstPositions();
     for (int slot = 1; slot <= kLastSlot; ++slot) {
         for (int m = 0; m < kMipLevels; ++m) {
             int e = FindFirst(names, SkinTextureName(slot, m));
@@ -64,7 +65,7 @@ void IndexSkins() {
         }
     }
     ReadArchiveDirectory(GamePath("resource\\props.mw4"));
-    names = NormalisedNames();
+    names = FirstPositions();
     for (int slot = 1; slot <= kLastSlot; ++slot) {
         int e = FindFirst(names, LobbySkinName(slot));
         if (e >= 0)

@@ -46,4 +46,8 @@ void CloseWindow();
 // True once the window was closed by a command or the start-up.
 inline bool MainWindowClosed = false;
 
+// Every global of Vellix, and those of the core it uses, as at the program's
+// start: for runs of the commands one after another in one process.
+void ResetState();
+
 }  // namespace vellix

@@ -38,6 +38,10 @@ HotSpot HitTest(double x, double y);
 bool MouseDown(double x, double y);
 
 void ReadPlaceholder(int piece);
+// Loads piece for placeholder j through its temporary picture into Picture2
+// and leaves the 512x512 picture, top row first, in work. False when the
+// piece is no 512x512 picture; the temporary picture is gone in every case.
+bool LoadPlaceholder(int piece, int j, core::ImageBuffer& work);
 void PatchCommand();    // cmdPatch
 void RestoreCommand();  // cmdRestore
 

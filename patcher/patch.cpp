@@ -58,30 +58,6 @@ std::int32_t OffsetFrom(std::uint64_t position, std::int32_t dataStart) {
     return std::int32_t(offset);
 }
 
-// Loads piece for placeholder j through its temporary picture into Picture2
-// and leaves the 512x512 picture, top row first, in work. False when the
-// piece is no 512x512 picture; the temporary picture is gone in every case.
-bool LoadPlaceholder(int piece, int j, core::ImageBuffer& work) {
-    ReadPlaceholder(piece);
-    const std::string temp = TempPath + TempSep + std::to_string(j) + ".jpg";
-    {
-        core::BinFile file(temp, core::OpenMode::Create);
-        file.Write(PlaceholderBytes.data(), PlaceholderBytes.size());
-        file.Close();
-    }
-    bool loaded = true;
-    try {
-        plat::LoadPicture(view::Picture2(), temp);
-    } catch (const core::Error&) {
-        loaded = false;
-    }
-    plat::RemoveFile(temp);
-    if (!loaded) return false;
-    core::CaptureImage(view::Picture2(), work);
-    core::FlipImage(work);
-    return work.Width == 512 && work.Height == 512;
-}
-
 void CopyEntry(core::BinFile& backup, core::BinFile& archive, core::ArchiveEntry& entry,
                std::vector<std::uint8_t>& block) {
     backup.Seek(std::uint64_t(core::EntryDataPosition(core::Header, entry)));
@@ -316,6 +292,27 @@ void ReadPlaceholder(int piece) {
     PlaceholderBytes.resize(length);
     PlaceholderBytes.resize(blob.Read(PlaceholderBytes.data(), length));  // a short pack gives a short piece
     blob.Close();
+}
+
+bool LoadPlaceholder(int piece, int j, core::ImageBuffer& work) {
+    ReadPlaceholder(piece);
+    const std::string temp = TempPath + TempSep + std::to_string(j) + ".jpg";
+    {
+        core::BinFile file(temp, core::OpenMode::Create);
+        file.Write(PlaceholderBytes.data(), PlaceholderBytes.size());
+        file.Close();
+    }
+    bool loaded = true;
+    try {
+        plat::LoadPicture(view::Picture2(), temp);
+    } catch (const core::Error&) {
+        loaded = false;
+    }
+    plat::RemoveFile(temp);
+    if (!loaded) return false;
+    core::CaptureImage(view::Picture2(), work);
+    core::FlipImage(work);
+    return work.Width == 512 && work.Height == 512;
 }
 
 void PatchCommand() {

@@ -131,6 +131,12 @@ TEST(PictureLoader, HostileSizesAreRefusedBeforeDecoding) {
         }
     auto cut = testsupport::Bmp24(512, 512, testsupport::PatternPixels(512, 512));
     cut.pop_back();
+    // A compression the loader does not know: it reads such rows as plain ones.
+    auto oddCompression = BmpHeader(5, 524291, 48);
+    PutU32(oddCompression.data() + 30, 0xA1A80000);
+    // A JPEG ending in its data, its frame header and first rows intact.
+    const auto whole = pictures::EncodeJpeg(512, 512, testsupport::PatternPixels(512, 512), 90);
+    const std::vector<std::uint8_t> endsEarly(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 3));
     // fits: what the header rule says; loads: what the loader does.
     struct Case {
         const char* what;
@@ -143,6 +149,8 @@ TEST(PictureLoader, HostileSizesAreRefusedBeforeDecoding) {
         {"a 54-byte BMP declaring 8192 x 8192", BmpHeader(8192, 8192, 0), false, false},
         {"a BMP declaring 6 x 4194309 in 239 bytes", BmpHeader(6, 4194309, 185), false, false},
         {"a 512 x 512 BMP one byte short", cut, false, false},
+        {"a 102-byte BMP of an unknown compression declaring 5 x 524291", oddCompression, false, false},
+        {"a 512 x 512 JPEG cut at a third", endsEarly, true, false},
         {"a whole 512 x 512 BMP", testsupport::Bmp24(512, 512, testsupport::PatternPixels(512, 512)), true, true},
     };
     for (const Case& c : cases) {

@@ -28,17 +28,7 @@ public:
     void SetUp() override {
         portable::Reset();
         pv::Reset();
-        core::ProgramName = "Vellix";
-        core::MechPath = core::MechSep = core::CDPath = "";
-        core::Header = {};
-        core::Directory.clear();
-        for (auto& slot : core::TextureIndex) slot.fill(0);
-        core::LobbyIndex.fill(0);
-        vellix::LoadedImage = {};
-        vellix::WorkImage = {};
-        vellix::CurrentSlot = 0;
-        vellix::LastStep.clear();
-        vellix::MainWindowClosed = false;
+        vellix::ResetState();
         std::filesystem::create_directories(dir.path() / "drives" / "c");
         portable::SetDriveRoot(dir / "drives");
         game = dir / "game";
