@@ -34,12 +34,19 @@ const core::ArchiveEntry* EntryAt(std::int16_t position) {
 }
 
 // One picture into an open archive: entry e, side s.
+// Moves the archive to the data of the entry at position e, raising (after
+// the step's name) when there is no such entry or its data lie outside.
 template <class Steps>
-void WritePicture(core::BinFile& archive, std::int16_t e, int side, Steps steps) {
+void PlacePicture(core::BinFile& archive, std::int16_t e, Steps steps) {
     steps.position();
     const core::ArchiveEntry* entry = EntryAt(e);
     if (!entry) core::Raise(core::err::SubscriptOutOfRange, "Subscript out of range");
     core::SeekToEntryData(archive, core::Header, *entry);
+}
+
+template <class Steps>
+void WritePicture(core::BinFile& archive, std::int16_t e, int side, Steps steps) {
+    PlacePicture(archive, e, steps);
     steps.alloc();
     WorkImage.Width = LoadedImage.Width;
     WorkImage.Height = LoadedImage.Height;
@@ -92,6 +99,21 @@ bool EnoughRoomForBackups() {
 }
 
 // The steps that trap every run-time error (7 to 23).
+// The props archive's part of the check before writing: its directory
+// reads, and the slot's lobby picture, when the insert will write it (the
+// archive is there and the entry has its patched length), lies inside.
+void CheckLobbyPicture(int slot) {
+    const std::string path = core::GamePath(kProps);
+    if (!core::FileExists(path, 0)) return;
+    LastStep = "Checking Patched Props";  // the step that reads this directory later
+    core::BinFile archive(path, core::OpenMode::Read);
+    core::ReadArchiveDirectory(archive);
+    const core::ArchiveEntry* entry = EntryAt(core::LobbyIndex[std::size_t(slot)]);
+    if (entry && entry->StoredSize == core::TgaLength(core::kLobbySide))
+        PlacePicture(archive, core::LobbyIndex[std::size_t(slot)], LobbySteps{slot});
+    archive.Close();
+}
+
 void InsertTrapped() {
     const int slot = CurrentSlot;
     LastStep = "Before Check Patch";
@@ -106,6 +128,11 @@ void InsertTrapped() {
         return;
     }
     view::SetStatus("Quick Patching resource\\textures.mw4");  // shows at the next repaint only
+    // Every picture the insert will write is placed before the first is
+    // written, so that a damaged archive raises its error with no byte of
+    // either archive changed (the same error, at the same step, as the write
+    // would raise).
+    CheckLobbyPicture(slot);
     {
         const std::string path = core::GamePath(kTextures);
         LastStep = "Before Open " + path;
@@ -114,6 +141,8 @@ void InsertTrapped() {
         core::ReadArchiveDirectory(archive, [](std::size_t i) {
             LastStep = "After Dynamic Alloc Directory " + std::to_string(i + 1);
         });
+        for (int k = 0; k < core::kMipLevels; ++k)
+            PlacePicture(archive, core::TextureIndex[std::size_t(slot)][std::size_t(k)], MipSteps{slot, k});
         for (int k = 0; k < core::kMipLevels; ++k) {
             WritePicture(archive, core::TextureIndex[std::size_t(slot)][std::size_t(k)], core::MipSide(k),
                          MipSteps{slot, k});

@@ -249,6 +249,59 @@ TEST_F(Insert, AnErrorShowsNumberDescriptionAndStepThenEnds) {
     }
 }
 
+// An archive that another tool damaged while Vellix was open: the insert
+// raises its error, and neither archive has a byte changed (no mip written
+// before the damaged one is found).
+TEST_F(Insert, ADamagedArchiveIsLeftAsItWas) {
+    // Moves the data of the entry at position past the end of the archive.
+    auto moveOutside = [this](const std::string& archive, std::int16_t position) {
+        core::ReadArchiveDirectory(Resource(archive));
+        core::Directory[std::size_t(position)].DataOffset = 0x7FFF0000;
+        core::BinFile file(Resource(archive), core::OpenMode::ReadWrite);
+        core::WriteArchiveDirectory(file, core::Header, core::Directory);
+        file.Close();
+        return core::Directory[std::size_t(position)].EntryNumber;
+    };
+    auto textures = [] { return core::GamePath("resource\\textures.mw4"); };
+    auto props = [] { return core::GamePath("resource\\props.mw4"); };
+    struct Case {
+        const char* what;
+        std::function<std::string()> damage;  // returns the message expected
+    } cases[] = {
+        {"the slot's fourth mip outside the textures archive",
+         [&] {
+             const int n = moveOutside("textures.mw4", core::TextureIndex[21][3]);
+             return "Error 321\nThe archive " + textures() + " is damaged (the data of entry " + std::to_string(n) +
+                    " lie outside the file).\nGetting Skin 21 Length of File 3";
+         }},
+        {"the slot's lobby picture outside the props archive",
+         [&] {
+             const int n = moveOutside("props.mw4", core::LobbyIndex[21]);
+             return "Error 321\nThe archive " + props() + " is damaged (the data of entry " + std::to_string(n) +
+                    " lie outside the file).\nprops Get length of buffer 21";
+         }},
+        {"the props archive cut inside its directory",
+         [&] {
+             std::filesystem::resize_file(Resource("props.mw4"), 30);
+             return "Error 321\nThe archive " + props() +
+                    " is damaged (its directory claims more entries than the file holds).\nChecking Patched Props";
+         }},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Prepare();
+        Started();
+        Load();
+        vellix::SkinClick(21);
+        const std::string expected = c.damage();
+        const auto before = std::make_pair(ReadBytes(Resource("textures.mw4")), ReadBytes(Resource("props.mw4")));
+        EXPECT_FALSE(vellix::RunCommand(vellix::InsertSkin)) << c.what;
+        EXPECT_EQ(Texts(), std::vector<std::string>{expected}) << c.what;
+        EXPECT_EQ(ReadBytes(Resource("textures.mw4")), before.first) << c.what;
+        EXPECT_EQ(ReadBytes(Resource("props.mw4")), before.second) << c.what;
+    }
+}
+
 TEST_F(Insert, MissingArchiveClosesTheWindow) {
     Prepare();
     Started();
