@@ -85,11 +85,11 @@ bool RestoreFile(const std::string& name, plat::WindowHandle ownerWindow, const 
     return false;
 }
 
-bool BackupIsWhole(const std::string& backupPath) {
+bool ArchiveIsWhole(const std::string& path) {
     try {
-        BinFile backup(backupPath, OpenMode::Read);
-        ReadArchiveDirectory(backup);
-        const std::uint64_t size = backup.Size();
+        BinFile archive(path, OpenMode::Read);
+        ReadArchiveDirectory(archive);
+        const std::uint64_t size = archive.Size();
         return std::all_of(Directory.begin(), Directory.end(),
                            [&](const ArchiveEntry& e) { return EntryDataInside(Header, e, size); });
     } catch (const Error&) {
@@ -100,6 +100,11 @@ bool BackupIsWhole(const std::string& backupPath) {
 void ShowBackupNotWhole(const std::string& name) {
     ShowCritical(BackupName(name) + " is damaged or incomplete, so " + name +
                  " was left as it was.\nKeep both files; if the game does not start, reinstall it.");
+}
+
+void ShowArchiveNotWhole(const std::string& name) {
+    ShowCritical(name + " is damaged, so it was left as it was and no backup of it was made.\n"
+                        "If the game does not start, reinstall it.");
 }
 
 bool SameFiles(const std::string& a, const std::string& b) {

@@ -32,18 +32,21 @@ void ShellCopy(const std::string& sourcePath, const std::string& targetPath,
 bool BackupFile(const std::string& name, plat::WindowHandle ownerWindow);
 
 // Backup to archive, for a backup already known to exist and to be whole
-// (BackupIsWhole): the shell copies it over the archive with the title
+// (ArchiveIsWhole): the shell copies it over the archive with the title
 // given, and the archive must then equal it. False, after a message that
 // names the archive and says why (in use, disk full), when it does not.
 bool RestoreFile(const std::string& name, plat::WindowHandle ownerWindow,
                  const std::string& title = "Backing Up");
 
-// A backup fit to rebuild or restore from: its header and directory read,
-// and every entry's data inside the file. Leaves the backup's header and
-// directory in Header and Directory.
-bool BackupIsWhole(const std::string& backupPath);
+// An archive (or backup) fit to rebuild or restore from, or to back up: its
+// header and directory read, and every entry's data inside the file. Leaves
+// its header and directory in Header and Directory.
+bool ArchiveIsWhole(const std::string& path);
 // The message for a backup that is not: it names the file and says what to do.
 void ShowBackupNotWhole(const std::string& name);
+// The message for an archive that is not whole and has no backup yet: no
+// backup is made of it (a restore could only bring the damage back).
+void ShowArchiveNotWhole(const std::string& name);
 
 // True when both files can be read and hold the same bytes (sizes compared
 // first).

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const core::Error& e) {
         FUZZ_CHECK(e.number == core::err::InvalidFileFormat);
         FUZZ_CHECK(core::Directory.size() <= size / core::kEntryFixedBytes);
-        FUZZ_CHECK(!core::BackupIsWhole(path));
+        FUZZ_CHECK(!core::ArchiveIsWhole(path));
         return 0;
     }
     const core::ArchiveHeader header = core::Header;
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         file.Close();
     }
-    FUZZ_CHECK(core::BackupIsWhole(path) == allInside);
+    FUZZ_CHECK(core::ArchiveIsWhole(path) == allInside);
 
     // Written back, the directory reads the same.
     const std::string copy = fuzz::Scratch() + "/copy.mw4";

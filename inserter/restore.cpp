@@ -23,7 +23,7 @@ void RestoreOriginal() {
             plat::ShowMessage(missing, plat::kMbCritical, core::ProgramName);
             return false;
         }
-        if (!core::BackupIsWhole(backup)) {
+        if (!core::ArchiveIsWhole(backup)) {
             core::ShowBackupNotWhole(name);
             return restored = false;
         }

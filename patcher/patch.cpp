@@ -146,7 +146,7 @@ bool RunPass(const Pass& pass) {
     bool sound = false;
     {
         core::BinFile backup(backupPath, core::OpenMode::Read);  // missing: a file error
-        if (!core::BackupIsWhole(backupPath)) {
+        if (!core::ArchiveIsWhole(backupPath)) {
             backup.Close();
             plat::SetHourglass(false);
             plat::ShowMessage(std::string(pass.backup) + " is incomplete, so " + pass.archive +
@@ -334,6 +334,16 @@ void PatchCommand() {
         return finish();
     }
     if (!EnoughRoomToPatch()) return finish();
+    // An archive about to be backed up must be whole: a damaged one is left
+    // as it is, before either archive is touched.
+    for (const char* name : {"resource\\textures.mw4", "resource\\props.mw4"}) {
+        const std::string archive = core::GamePath(name);
+        if (core::FileExists(archive, 0) && !core::FileExists(core::GamePath(core::BackupName(name)), 0) &&
+            !core::ArchiveIsWhole(archive)) {
+            core::ShowArchiveNotWhole(name);
+            return finish();
+        }
+    }
     // The lobby list comes from the same indexing as the texture list; with the
     // textures archive missing it is made before the props pass instead, so
     // that no unfilled element (slot 0) is ever taken for a picture.

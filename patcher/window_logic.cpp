@@ -98,7 +98,7 @@ void RestoreCommand() {
     }
     // A backup that is cut short or damaged is never copied over an archive.
     for (const char* name : {"resource\\textures.mw4", "resource\\props.mw4"}) {
-        if (!core::BackupIsWhole(core::GamePath(core::BackupName(name)))) {
+        if (!core::ArchiveIsWhole(core::GamePath(core::BackupName(name)))) {
             core::ShowBackupNotWhole(name);
             return;
         }
