@@ -10,6 +10,15 @@ reader of the archive format of its own (it shares no code with the programs).
       archives as in BEFORE
   check_archives.py same GAME OTHER
       both archives byte-identical to OTHER's
+  check_archives.py untouched GAME OTHER
+      both archives and their backups as in OTHER (a backup absent in one is
+      absent in the other)
+  check_archives.py damage KIND FILE [NAME]
+      damages the archive FILE: cut-directory (cut half-way through its
+      directory), huge-count (EntryCount 32767), name-past-end (cut inside the
+      last entry's name), data-outside or negative-size (the data offset, or
+      the stored size, of the entry NAME, else the fourth entry); prints the
+      entry number of the entry it changed
 """
 import os
 import struct
@@ -159,6 +168,36 @@ def same(game, other):
     print("ok: both archives byte-identical to " + other)
 
 
+def untouched(game, other):
+    for name in ARCHIVES + tuple(a + "b" for a in ARCHIVES):
+        a, b = (os.path.join(g, "resource", name) for g in (game, other))
+        if os.path.exists(a) != os.path.exists(b):
+            fail("%s is %s in %s" % (name, "present" if os.path.exists(a) else "absent", game))
+        if os.path.exists(a) and open(a, "rb").read() != open(b, "rb").read():
+            fail("%s differs from %s's" % (name, other))
+    print("ok: archives and backups untouched")
+
+
+def damage(kind, path, name=None):
+    data, header, entries = read(path)
+    data = bytearray(data)
+    if kind == "cut-directory":
+        del data[20 + (header["end"] - 20) // 2:]
+    elif kind == "name-past-end":
+        del data[header["end"] - 2:]
+    elif kind == "huge-count":
+        struct.pack_into("<h", data, 16, 32767)
+    elif kind in ("data-outside", "negative-size"):
+        hit = [e for e in entries if name is None or e["name"].strip(" ").lower() == name.lower()]
+        e = hit[0] if name is not None else entries[3]
+        field = 16 if kind == "data-outside" else 12
+        struct.pack_into("<i", data, e["fixed_at"] + field, 0x7FFF0000 if kind == "data-outside" else -5)
+        print(e["number"])
+    else:
+        fail("unknown damage " + kind)
+    open(path, "wb").write(bytes(data))
+
+
 def main(argv):
     if len(argv) >= 3 and argv[0] == "patched":
         patched(argv[1], argv[2])
@@ -166,6 +205,10 @@ def main(argv):
         inserted(argv[1], argv[2], int(argv[3]), argv[4], float(argv[5]) if len(argv) > 5 else 0)
     elif len(argv) >= 3 and argv[0] == "same":
         same(argv[1], argv[2])
+    elif len(argv) >= 3 and argv[0] == "untouched":
+        untouched(argv[1], argv[2])
+    elif len(argv) >= 3 and argv[0] == "damage":
+        damage(argv[1], argv[2], argv[3] if len(argv) > 3 else None)
     else:
         print(__doc__)
         sys.exit(2)

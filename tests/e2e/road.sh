@@ -48,6 +48,12 @@ keep_shots() {
   for f in "$work"/*.bmp; do [ -e "$f" ] && convert "$f" "$shots/$(basename "${f%.bmp}").png" && rm -f "$f"; done
 }
 
+# Drive lines: File > Open of the BMP, slot 20, Edit > Insert Skin.
+insert_bmp_into_20() {
+  printf '%s\n' "menu 101" "open $(w "$work/pictures/skin.bmp")" "status Texture Loaded ready to insert" \
+    "menu 320" "menu 201"
+}
+
 QUESTION='This program is going to patch the Mechwarrior4 Vengeance files to allow quick skinning.\nThe program will backup the current files into a *.mw4b file for restoration.  This backup\nwill require 250 Megabytes free on the drive that Mechwarrior4 Vengeance is installed.\nThis is an unauthorized patch and is not supported by Microsoft or the Mech4 team.\nInstall this patch at your own risk.\nDo you wish to continue to patch?'
 INDEX='An index of the skins must be created to be patch independent.'
 
@@ -82,11 +88,7 @@ start $VELLIX
 message Vellix | $INDEX | OK
 window Vellix [1.1.18]
 status Ready to load texture.
-menu 101
-open $(w "$work/pictures/skin.bmp")
-status Texture Loaded ready to insert
-menu 320
-menu 201
+$(insert_bmp_into_20)
 message textures.mw4 not patched! | The Morrent is required to use the Vellix tool! | OK
 menu 102
 exit
@@ -196,11 +198,7 @@ drive unicode-names-insert <<SCRIPT
 start $VELLIX
 message Vellix | $INDEX | OK
 window Vellix [1.1.18]
-menu 101
-open $(w "$work/pictures/skin.bmp")
-status Texture Loaded ready to insert
-menu 320
-menu 201
+$(insert_bmp_into_20)
 status Done.
 menu 102
 exit
@@ -245,6 +243,90 @@ press 260 165
 exit
 SCRIPT
 check same "$work/game" "$work/before-noblob"
+
+# ---- damaged archives and backups, as another tool or a failing disk leaves
+# them: each command ends with its message, and no byte of any archive or
+# backup changes (and no backup of a damaged archive is made). Each case
+# starts from a copy of a game folder ($1: patched, with backups and index
+# files, or as installed). ----
+hostile="$work/hostile"
+HOSTILE=$(w "$hostile")
+wine_game_key "$hostile"
+fresh_copy() { rm -rf "$hostile" "$work/hostile-before"; cp -r "$1" "$hostile"; }
+damage() { python3 tests/e2e/check_archives.py damage "$@"; }
+keep_before() { cp -r "$hostile" "$work/hostile-before"; }
+untouched() { check untouched "$hostile" "$work/hostile-before"; }
+cp -r "$work/game" "$work/hostile-patched"  # patched, backups and index files made
+
+for kind in cut-directory name-past-end; do
+  fresh_copy "$work/hostile-patched"
+  damage $kind "$hostile/resource/textures.mw4"
+  keep_before
+  drive hostile-vellix-start-$kind <<SCRIPT
+start $VELLIX
+message Vellix | Run-time error '321':\n\nThe archive $HOSTILE\resource\textures.mw4 is damaged (* | OK
+exit
+SCRIPT
+  untouched
+done
+
+fresh_copy "$work/hostile-patched"
+entry=$(damage data-outside "$hostile/resource/textures.mw4" 'textures\skinj3.tga')
+keep_before
+drive hostile-vellix-insert-data-outside <<SCRIPT
+start $VELLIX
+window Vellix [1.1.18]
+$(insert_bmp_into_20)
+message Vellix | Error 321\nThe archive $HOSTILE\resource\textures.mw4 is damaged (the data of entry $entry lie outside the file).\nGetting Skin 20 Length of File 3 | OK
+exit
+SCRIPT
+untouched
+
+fresh_copy "$work/hostile-patched"
+damage negative-size "$hostile/resource/textures.mw4" 'textures\skinj0.tga' >/dev/null
+keep_before
+drive hostile-vellix-insert-negative-size <<SCRIPT
+start $VELLIX
+window Vellix [1.1.18]
+$(insert_bmp_into_20)
+message textures.mw4 not patched! | The Morrent is required to use the Vellix tool! | OK
+menu 102
+exit
+SCRIPT
+untouched
+
+for kind in cut-directory huge-count name-past-end data-outside negative-size; do
+  fresh_copy "$work/hostile-patched"
+  damage $kind "$hostile/resource/textures.mw4b" >/dev/null
+  keep_before
+  drive hostile-morrent-backup-$kind <<SCRIPT
+start $MORRENT
+window Morrent [2.0.0]
+press 250 100
+message Continue to patch? | $QUESTION | YES
+message Morrent | resource\textures.mw4b is incomplete, so resource\textures.mw4 was left as it was.\nDelete the incomplete backup and patch again. | OK
+press 260 130
+message Morrent | resource\textures.mw4b is damaged or incomplete, so resource\textures.mw4 was left as it was.\nKeep both files; if the game does not start, reinstall it. | OK
+press 260 165
+exit
+SCRIPT
+  untouched
+done
+
+fresh_copy "$work/original"
+damage cut-directory "$hostile/resource/props.mw4"
+keep_before
+drive hostile-morrent-archive-cut-directory <<SCRIPT
+start $MORRENT
+window Morrent [2.0.0]
+press 250 100
+message Continue to patch? | $QUESTION | YES
+message Morrent | resource\props.mw4 is damaged, so it was left as it was and no backup of it was made.\nIf the game does not start, reinstall it. | OK
+press 260 165
+exit
+SCRIPT
+untouched
+echo "ok: damaged archives and backups: every command ended with its message, no byte changed"
 
 mkdir -p "$work/empty-folder"
 wine_game_key "$work/empty-folder"
