@@ -450,11 +450,12 @@ bool DecodeJpeg(const std::vector<std::uint8_t>& bytes, Decoded& out) {
     cinfo.err = jpeg_std_error(&error.mgr);
     error.mgr.error_exit = JpegFail;
     error.mgr.output_message = [](j_common_ptr) {};
-    // A file that ends before its picture does is refused: libjpeg would fill
-    // the rest with grey, at the full cost of decoding it, so a few hundred
-    // bytes could cost as much as the largest picture.
+    // A file whose data end before its picture does (the file ends, or a
+    // marker comes first) is refused: libjpeg would fill the rest with grey,
+    // at the full cost of decoding it, so a few hundred bytes could cost as
+    // much as the largest picture.
     error.mgr.emit_message = [](j_common_ptr c, int level) {
-        if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF) JpegFail(c);
+        if (level < 0 && (c->err->msg_code == JWRN_JPEG_EOF || c->err->msg_code == JWRN_HIT_MARKER)) JpegFail(c);
     };
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&cinfo);

@@ -1,8 +1,9 @@
 // Writes the fuzz targets' seed corpora: small, valid files of every kind the
 // targets read, and a few damaged ones, so that the search starts from the
-// shapes real files have. The same bytes every run.
+// shapes real files have; and the hostile pictures once found to exhaust
+// memory or time, as regression inputs. The same bytes every run.
 //
-//   mkseeds FOLDER   (writes FOLDER/<target>/<name>)
+//   mkseeds CORPUS REGRESSIONS   (writes CORPUS/<target>/<name>, REGRESSIONS/<target>/<name>)
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "core/archive.h"
 #include "core/binfile.h"
 #include "core/skins.h"
+#include "tools/pictures/hostile.h"
 #include "tools/pictures/jpegwrite.h"
 
 namespace {
@@ -141,8 +143,8 @@ void Put(const fs::path& folder, const std::string& name, const Bytes& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mkseeds FOLDER\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: mkseeds CORPUS REGRESSIONS\n");
         return 2;
     }
     const fs::path root = argv[1];
@@ -194,5 +196,23 @@ int main(int argc, char** argv) {
     Put(blob, "piece7-32x32.jpg", piece(7, pictures::EncodeJpeg(32, 32, Pattern(32, 32), 80)));
     Put(blob, "piece3-bmp", piece(3, pictures::EncodeBmp(8, 8, Pattern(8, 8))));
     Put(blob, "piece12-empty", piece(12, {}));
+
+    // Hostile files that once cost gigabytes or seconds: each must be refused
+    // quickly, with little memory.
+    const fs::path kept = argv[2];
+    const Bytes progressive = pictures::EncodeJpeg(16, 16, Flat(16, 16), 90, true);
+    const Bytes hugeJpeg = pictures::WithFrameSize(progressive, 30000, 30000);
+    Put(kept / "picture", "progressive-30000x30000.jpg", hugeJpeg);
+    Put(kept / "picture", "progressive-1000-scans.jpg",
+        pictures::WithScansRepeated(pictures::EncodeJpeg(64, 64, Flat(64, 64), 90, true), 1000));
+    Put(kept / "picture", "bmp-54-bytes-8192x8192.bmp", pictures::BmpHeader(8192, 8192, 0));
+    Put(kept / "picture", "bmp-239-bytes-6x4194309.bmp", pictures::BmpHeader(6, 4194309, 185));
+    Bytes oddCompression = pictures::BmpHeader(5, 524291, 48);
+    core::PutU32(&oddCompression[30], 0xA1A80000);
+    Put(kept / "picture", "bmp-unknown-compression-5x524291.bmp", oddCompression);
+    Put(kept / "picture", "jpeg-65319x251-scan-ends-early.jpg",
+        pictures::WithFrameSize(pictures::EncodeJpeg(16, 16, Pattern(16, 16), 90), 65319, 251));
+    Put(kept / "tga", "tga-18-bytes-32767x21845.tga", pictures::TgaHeader(32767, 21845));
+    Put(kept / "blob", "piece5-progressive-30000x30000.jpg", piece(5, hugeJpeg));
     return 0;
 }

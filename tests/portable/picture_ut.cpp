@@ -8,6 +8,7 @@
 #include "core/picture_rule.h"
 #include "core/platform_portable.h"
 #include "core/scaling.h"
+#include "tools/pictures/hostile.h"
 #include "tools/pictures/jpegwrite.h"
 #include "tests/support/picture.h"
 #include "tests/support/testdir.h"
@@ -91,48 +92,19 @@ std::vector<std::uint8_t> ProgressiveJpeg(int width, int height) {
                                 true);
 }
 
-// The same file with its last scan repeated: libjpeg warns of the bogus
-// progression and decodes every copy again.
-std::vector<std::uint8_t> WithScansRepeated(std::vector<std::uint8_t> jpeg, int times) {
-    std::size_t last = jpeg.size() - 2;
-    while (!(jpeg[last] == 0xFF && jpeg[last + 1] == 0xDA)) --last;
-    const std::vector<std::uint8_t> scan(jpeg.begin() + std::ptrdiff_t(last), jpeg.end() - 2);
-    std::vector<std::uint8_t> out(jpeg.begin(), jpeg.end() - 2);
-    for (int i = 0; i < times; ++i) out.insert(out.end(), scan.begin(), scan.end());
-    out.insert(out.end(), {0xFF, 0xD9});
-    return out;
-}
-
-// A BMP header (54 bytes) declaring width x height at 24 bits, and extra bytes.
-std::vector<std::uint8_t> BmpHeader(std::int32_t width, std::int32_t height, std::size_t extra) {
-    std::vector<std::uint8_t> b(54 + extra, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    PutU32(b.data() + 2, std::uint32_t(b.size()));
-    PutU32(b.data() + 10, 54);
-    PutU32(b.data() + 14, 40);
-    PutU32(b.data() + 18, std::uint32_t(width));
-    PutU32(b.data() + 22, std::uint32_t(height));
-    PutU16(b.data() + 26, 1);
-    PutU16(b.data() + 28, 24);
-    return b;
-}
-
 // Small hostile files that once made the loader allocate gigabytes or decode
-// for seconds are refused from their headers, before anything is decoded;
-// real pictures of the same kinds still load.
+// for seconds are refused from their headers, before anything is decoded, or
+// as soon as their data run out; real pictures of the same kinds still load.
 TEST(PictureLoader, HostileSizesAreRefusedBeforeDecoding) {
     TempDir dir;
-    std::vector<std::uint8_t> huge = ProgressiveJpeg(16, 16);
-    for (std::size_t at = 2; at + 9 < huge.size(); ++at)
-        if (huge[at] == 0xFF && huge[at + 1] == 0xC2) {  // the progressive frame header
-            huge[at + 5] = 30000 >> 8, huge[at + 6] = 30000 & 0xFF, huge[at + 7] = 30000 >> 8, huge[at + 8] = 30000 & 0xFF;
-            break;
-        }
+    const std::vector<std::uint8_t> huge = pictures::WithFrameSize(ProgressiveJpeg(16, 16), 30000, 30000);
+    // Its scan holds 16 x 16 pixels' worth of data, then the end marker.
+    const std::vector<std::uint8_t> wide =
+        pictures::WithFrameSize(pictures::EncodeJpeg(16, 16, testsupport::PatternPixels(16, 16), 90), 65319, 251);
     auto cut = testsupport::Bmp24(512, 512, testsupport::PatternPixels(512, 512));
     cut.pop_back();
     // A compression the loader does not know: it reads such rows as plain ones.
-    auto oddCompression = BmpHeader(5, 524291, 48);
+    auto oddCompression = pictures::BmpHeader(5, 524291, 48);
     PutU32(oddCompression.data() + 30, 0xA1A80000);
     // A JPEG ending in its data, its frame header and first rows intact.
     const auto whole = pictures::EncodeJpeg(512, 512, testsupport::PatternPixels(512, 512), 90);
@@ -144,13 +116,14 @@ TEST(PictureLoader, HostileSizesAreRefusedBeforeDecoding) {
         bool fits, loads;
     } cases[] = {
         {"a progressive JPEG declaring 30000 x 30000", huge, false, false},
-        {"a progressive JPEG with 150 scans", WithScansRepeated(ProgressiveJpeg(64, 64), 150), true, false},
-        {"a progressive JPEG with 20 scans more", WithScansRepeated(ProgressiveJpeg(64, 64), 20), true, true},
-        {"a 54-byte BMP declaring 8192 x 8192", BmpHeader(8192, 8192, 0), false, false},
-        {"a BMP declaring 6 x 4194309 in 239 bytes", BmpHeader(6, 4194309, 185), false, false},
+        {"a progressive JPEG with 150 scans", pictures::WithScansRepeated(ProgressiveJpeg(64, 64), 150), true, false},
+        {"a progressive JPEG with 20 scans more", pictures::WithScansRepeated(ProgressiveJpeg(64, 64), 20), true, true},
+        {"a 54-byte BMP declaring 8192 x 8192", pictures::BmpHeader(8192, 8192, 0), false, false},
+        {"a BMP declaring 6 x 4194309 in 239 bytes", pictures::BmpHeader(6, 4194309, 185), false, false},
         {"a 512 x 512 BMP one byte short", cut, false, false},
         {"a 102-byte BMP of an unknown compression declaring 5 x 524291", oddCompression, false, false},
         {"a 512 x 512 JPEG cut at a third", endsEarly, true, false},
+        {"a JPEG declaring 65319 x 251 whose scan ends at its end marker", wide, true, false},
         {"a whole 512 x 512 BMP", testsupport::Bmp24(512, 512, testsupport::PatternPixels(512, 512)), true, true},
     };
     for (const Case& c : cases) {
