@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian 12 (run as root), then
-# configures and builds the native, win64 and win32 presets.
+# configures and builds the native, fuzz, win64 and win32 presets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
   cmake ninja-build g++ debootstrap libgtest-dev libgmock-dev googletest
+  clang libclang-rt-14-dev llvm
   libjpeg62-turbo-dev libstb-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
   wine wine64 xvfb xauth x11-utils x11-xserver-utils imagemagick zip unzip python3

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test: the native unit tests (with sanitizers), then for each
+# Runs every test: the native unit tests (with sanitizers), each fuzz target
+# for about a minute (scripts/fuzz.sh), then for each
 # Windows build, the 64-bit one under wine64 and the 32-bit release as WoW64
 # processes under Wine 10: the core tests on the Win32 platform layer, the
 # Win32 layer's own tests against the registry, the shell and the picture
@@ -22,6 +23,17 @@ nfail=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
 passed=$((passed + ${total:-0} - ${nfail:-0}))
 failed=$((failed + ${nfail:-0}))
 [ "$native_rc" = 0 ] || [ "${nfail:-0}" != 0 ] || failed=$((failed + 1))
+
+echo "== fuzz targets, about a minute each (ASan, UBSan, leaks; 10 s and 1 GB an input)"
+log=$(mktemp)
+bash scripts/fuzz.sh --seconds 60 --jobs 2 --no-build 2>&1 | tee "$log"
+fuzz_rc=${PIPESTATUS[0]}
+fp=$(grep -cE '^fuzz [a-z]+ +ok ' "$log")
+ff=$(grep -cE '^fuzz [a-z]+ +FAILED ' "$log")
+passed=$((passed + fp))
+failed=$((failed + ff))
+[ "$fuzz_rc" = 0 ] || [ "$ff" != 0 ] || failed=$((failed + 1))
+rm -f "$log"
 
 # win_suite ARCH: the Win32 tests of one build under Wine, in a prefix and a
 # display of their own, then the road through that build's real programs.
