@@ -85,6 +85,8 @@ bool RestoreFile(const std::string& name, plat::WindowHandle ownerWindow, const 
     return false;
 }
 
+bool HasBackup(const std::string& archive) { return FileExists(GamePath(BackupName(archive)), 0); }
+
 bool ArchiveIsWhole(const std::string& path) {
     try {
         BinFile archive(path, OpenMode::Read);

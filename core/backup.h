@@ -16,6 +16,8 @@ namespace core {
 // copy is made under, in the same folder, before it becomes the backup.
 inline std::string BackupName(const std::string& archive) { return archive + "b"; }
 inline std::string BackupCopyName(const std::string& archive) { return archive + "b.tmp"; }
+// True when the archive (a name relative to the game folder) has a backup.
+bool HasBackup(const std::string& archive);
 
 // One shell copy request (FO_COPY, FOF_NOCONFIRMATION). The shell reports its
 // own failures in its own dialogs; the callers look at the files afterwards.

@@ -76,7 +76,7 @@ bool LocateGame() {
     }
     std::string trimmed = TrimSpaces(MechPath);
     MechSep = (!trimmed.empty() && trimmed.back() == '\\') ? "" : "\\";
-    if (!FileExists(GamePath("resource\\textures.mw4"), 0)) {
+    if (!FileExists(GamePath(kTexturesArchive), 0)) {
         plat::ShowMessage("Mechwarrior path is invalid!", plat::kMbCritical, ProgramName);
         return false;
     }

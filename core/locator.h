@@ -17,6 +17,13 @@ inline std::string CDPath;    // the game's CD path; only its being non-empty ma
 
 inline const char* const kGameKey = "Software\\Microsoft\\Microsoft Games\\Mechwarrior Vengeance";
 
+// The game's files the two programs read and write, relative to the game
+// folder (their backups: BackupName in backup.h).
+inline const char* const kTexturesArchive = "resource\\textures.mw4";
+inline const char* const kPropsArchive = "resource\\props.mw4";
+inline const char* const kTextureIndexFile = "resource\\textures.inx";  // Vellix's, 444 bytes
+inline const char* const kLobbyIndexFile = "resource\\props.inx";       // Vellix's, 74 bytes
+
 // What GetRegistryValue can leave in its output slot.
 using RegistryValue = std::variant<std::monostate, std::string, std::uint32_t>;
 

@@ -53,7 +53,7 @@ bool NameMatches(const std::string& directoryName, const std::string& resourceNa
 }
 
 void IndexSkins() {
-    ReadArchiveDirectory(GamePath("resource\\textures.mw4"));
+    ReadArchiveDirectory(GamePath(kTexturesArchive));
     std::unordered_map<std::string, int> names = FirstPositions();
     for (int slot = 1; slot <= kLastSlot; ++slot) {
         for (int m = 0; m < kMipLevels; ++m) {
@@ -64,7 +64,7 @@ void IndexSkins() {
                 plat::ShowMessage("error getting skins", plat::kMbOk, ProgramName);
         }
     }
-    ReadArchiveDirectory(GamePath("resource\\props.mw4"));
+    ReadArchiveDirectory(GamePath(kPropsArchive));
     names = FirstPositions();
     for (int slot = 1; slot <= kLastSlot; ++slot) {
         int e = FindFirst(names, LobbySkinName(slot));
@@ -76,7 +76,7 @@ void IndexSkins() {
 }
 
 void ListSkins() {
-    ReadArchiveDirectory(GamePath("resource\\textures.mw4"));
+    ReadArchiveDirectory(GamePath(kTexturesArchive));
     std::size_t k = 0;
     for (std::size_t e = 0; e < Directory.size(); ++e) {
         const std::string t = LowerCase(TrimSpaces(Directory[e].Name));
@@ -89,7 +89,7 @@ void ListSkins() {
             }
         }
     }
-    ReadArchiveDirectory(GamePath("resource\\props.mw4"));
+    ReadArchiveDirectory(GamePath(kPropsArchive));
     k = 0;
     for (std::size_t e = 0; e < Directory.size(); ++e) {
         // The prefix test looks at the untrimmed name: a lobby name with leading

@@ -3,7 +3,6 @@
 // archives. Only entries whose StoredSize is exactly the TGA length are
 // written, so nothing outside them ever changes.
 #include <algorithm>
-#include <array>
 #include <new>
 
 #include "core/archive.h"
@@ -21,10 +20,8 @@
 namespace vellix {
 
 namespace {
-const char* const kTextures = "resource\\textures.mw4";
-const char* const kProps = "resource\\props.mw4";
-// 18 + side * side * 3 for the six mip sides.
-constexpr std::array<std::int32_t, 6> kMipLengths = {0xC0012, 0x30012, 0xC012, 0x3012, 0xC12, 0x312};
+using core::kPropsArchive;
+using core::kTexturesArchive;
 
 // The entry at a stored position, or none when the position no longer lies
 // inside the directory (an archive replaced after start-up).
@@ -90,9 +87,9 @@ void Say(const std::string& text, unsigned style, const std::string& title) {
 // insert will make. False, after a message with both figures, when too little.
 bool EnoughRoomForBackups() {
     std::uint64_t needed = 0;
-    for (const char* name : {kTextures, kProps}) {
+    for (const char* name : {kTexturesArchive, kPropsArchive}) {
         const std::string archive = core::GamePath(name);
-        if (core::FileExists(core::GamePath(core::BackupName(name)), 0) || !core::FileExists(archive, 0)) continue;
+        if (core::HasBackup(name) || !core::FileExists(archive, 0)) continue;
         needed += core::FileLength(archive);
     }
     return core::EnoughRoom(needed, "Backing up", "insert");
@@ -103,7 +100,7 @@ bool EnoughRoomForBackups() {
 // reads, and the slot's lobby picture, when the insert will write it (the
 // archive is there and the entry has its patched length), lies inside.
 void CheckLobbyPicture(int slot) {
-    const std::string path = core::GamePath(kProps);
+    const std::string path = core::GamePath(kPropsArchive);
     if (!core::FileExists(path, 0)) return;
     LastStep = "Checking Patched Props";  // the step that reads this directory later
     core::BinFile archive(path, core::OpenMode::Read);
@@ -127,14 +124,14 @@ void InsertTrapped() {
         Say("The Morrent is required to use the Vellix tool!", plat::kMbOk, "textures.mw4 not patched!");
         return;
     }
-    view::SetStatus("Quick Patching resource\\textures.mw4");  // shows at the next repaint only
+    view::SetStatus(std::string("Quick Patching ") + kTexturesArchive);  // shows at the next repaint only
     // Every picture the insert will write is placed before the first is
     // written, so that a damaged archive raises its error with no byte of
     // either archive changed (the same error, at the same step, as the write
     // would raise).
     CheckLobbyPicture(slot);
     {
-        const std::string path = core::GamePath(kTextures);
+        const std::string path = core::GamePath(kTexturesArchive);
         LastStep = "Before Open " + path;
         core::BinFile archive(path, core::OpenMode::ReadWrite);
         LastStep = "After Open " + path;
@@ -158,15 +155,15 @@ void InsertTrapped() {
         LastStep = "Out of TGA 5";
         archive.Close();
     }
-    if (!core::FileExists(core::GamePath(kProps), 0)) {
+    if (!core::FileExists(core::GamePath(kPropsArchive), 0)) {
         Say("Mechwarrior path is invalid!", plat::kMbCritical, core::ProgramName);
         CloseWindow();
         return;
     }
-    if (!core::FileExists(core::GamePath(core::BackupName(kProps)), 0)) {
-        view::SetStatus("Backing up resource\\props.mw4");
+    if (!core::HasBackup(kPropsArchive)) {
+        view::SetStatus(std::string("Backing up ") + kPropsArchive);
         view::RepaintStatus();
-        if (!core::BackupFile(kProps, view::Handle())) {
+        if (!core::BackupFile(kPropsArchive, view::Handle())) {
             plat::SetHourglass(false);
             return;
         }
@@ -181,10 +178,10 @@ void InsertTrapped() {
         Say("The Morrent is required to use the Vellix tool!", plat::kMbOk, "props.mw4 not patched!");
         return;
     }
-    view::SetStatus("Quick Patching resource\\props.mw4");
+    view::SetStatus(std::string("Quick Patching ") + kPropsArchive);
     view::RepaintStatus();
     {
-        const std::string path = core::GamePath(kProps);
+        const std::string path = core::GamePath(kPropsArchive);
         LastStep = "Open File " + path;
         core::BinFile archive(path, core::OpenMode::ReadWrite);
         core::ReadArchiveDirectory(archive, [](std::size_t i) { LastStep = "Alloc Directory" + std::to_string(i + 1); });
@@ -198,14 +195,14 @@ void InsertTrapped() {
 }  // namespace
 
 bool TexturesPatched() {
-    const std::string path = core::GamePath(kTextures);
+    const std::string path = core::GamePath(kTexturesArchive);
     if (!core::FileExists(path, 0)) return false;
     core::BinFile archive(path, core::OpenMode::Read);
     core::ReadArchiveDirectory(archive);
     bool result = true;
     for (int k = 0; k < core::kMipLevels && result; ++k) {
         const core::ArchiveEntry* entry = EntryAt(core::TextureIndex[std::size_t(CurrentSlot)][std::size_t(k)]);
-        result = entry && entry->StoredSize == kMipLengths[std::size_t(k)];
+        result = entry && entry->StoredSize == core::TgaLength(core::MipSide(k));
     }
     archive.Close();
     return result;
@@ -213,7 +210,7 @@ bool TexturesPatched() {
 
 bool PropsPatched() {
     core::Directory.clear();
-    const std::string path = core::GamePath(kProps);
+    const std::string path = core::GamePath(kPropsArchive);
     if (!core::FileExists(path, 0)) return false;
     core::BinFile archive(path, core::OpenMode::Read);
     core::ReadArchiveDirectory(archive);
@@ -229,16 +226,16 @@ void InsertSkin() {
         Say("Load a 512x512 image to use for a skin", plat::kMbOk, "Vellix");
         return;
     }
-    if (!core::FileExists(core::GamePath(kTextures), 0)) {
+    if (!core::FileExists(core::GamePath(kTexturesArchive), 0)) {
         Say("Mechwarrior path is invalid!", plat::kMbCritical, core::ProgramName);
         CloseWindow();
         return;
     }
     if (!EnoughRoomForBackups()) return;
-    if (!core::FileExists(core::GamePath(core::BackupName(kTextures)), 0)) {
-        view::SetStatus("Backing up resource\\textures.mw4");
+    if (!core::HasBackup(kTexturesArchive)) {
+        view::SetStatus(std::string("Backing up ") + kTexturesArchive);
         view::RepaintStatus();
-        if (!core::BackupFile(kTextures, view::Handle())) return;
+        if (!core::BackupFile(kTexturesArchive, view::Handle())) return;
     }
     plat::SetHourglass(true);
     try {

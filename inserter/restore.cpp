@@ -32,11 +32,11 @@ void RestoreOriginal() {
         if (!core::RestoreFile(name, view::Handle(), "Restoring")) return restored = false;
         return true;
     };
-    restore("resource\\textures.mw4", "Backup texture file doesn't exist!");
+    restore(core::kTexturesArchive, "Backup texture file doesn't exist!");
     // Only a restored props archive is there to reset: a copy that was not
     // made is told of above and may have left no archive at all.
-    if (restore("resource\\props.mw4", "Backup props file doesn't exists!"))
-        plat::SetAttributesNormal(core::GamePath("resource\\props.mw4"));
+    if (restore(core::kPropsArchive, "Backup props file doesn't exists!"))
+        plat::SetAttributesNormal(core::GamePath(core::kPropsArchive));
     if (!restored) {
         view::SetStatus("Restore failed.");
         view::RepaintStatus();

@@ -15,8 +15,6 @@
 namespace vellix {
 
 namespace {
-const char* const kTextureIndexFile = "resource\\textures.inx";
-const char* const kLobbyIndexFile = "resource\\props.inx";
 constexpr std::size_t kTextureValues = core::kLastSlot * core::kMipLevels;  // 222
 constexpr std::size_t kLobbyValues = core::kLastSlot;                       // 37
 
@@ -77,12 +75,12 @@ bool Startup() {
         return false;
     }
     const std::string created = "An index of the skins must be created to be patch independent.";
-    if (core::FileExists(core::GamePath(kTextureIndexFile), 0))
-        ReadTextureIndex(core::GamePath(kTextureIndexFile));
+    if (core::FileExists(core::GamePath(core::kTextureIndexFile), 0))
+        ReadTextureIndex(core::GamePath(core::kTextureIndexFile));
     else
         RebuildIndex(created);
-    if (core::FileExists(core::GamePath(kLobbyIndexFile), 0))
-        ReadLobbyIndex(core::GamePath(kLobbyIndexFile));
+    if (core::FileExists(core::GamePath(core::kLobbyIndexFile), 0))
+        ReadLobbyIndex(core::GamePath(core::kLobbyIndexFile));
     else
         RebuildIndex(created);
     if (CheckIndex())
@@ -92,7 +90,7 @@ bool Startup() {
 }
 
 bool CheckIndex() {
-    core::ReadArchiveDirectory(core::GamePath("resource\\textures.mw4"));
+    core::ReadArchiveDirectory(core::GamePath(core::kTexturesArchive));
     for (int slot = 1; slot <= core::kLastSlot; ++slot)
         for (int m = 0; m < core::kMipLevels; ++m)
             if (Outside(core::TextureIndex[std::size_t(slot)][std::size_t(m)])) return true;
@@ -101,7 +99,7 @@ bool CheckIndex() {
             const auto& entry = core::Directory[std::size_t(core::TextureIndex[std::size_t(slot)][std::size_t(m)])];
             if (!core::NameMatches(entry.Name, core::SkinTextureName(slot, m))) return true;
         }
-    core::ReadArchiveDirectory(core::GamePath("resource\\props.mw4"));
+    core::ReadArchiveDirectory(core::GamePath(core::kPropsArchive));
     for (int slot = 1; slot <= core::kLastSlot; ++slot)
         if (Outside(core::LobbyIndex[std::size_t(slot)])) return true;
     for (int slot = 1; slot <= core::kLastSlot; ++slot) {
@@ -130,8 +128,8 @@ void SaveIndexFiles() {
         for (int m = 0; m < core::kMipLevels; ++m) textures.push_back(core::TextureIndex[std::size_t(slot)][std::size_t(m)]);
         lobby.push_back(core::LobbyIndex[std::size_t(slot)]);
     }
-    WriteValues(core::GamePath(kTextureIndexFile), textures);
-    WriteValues(core::GamePath(kLobbyIndexFile), lobby);
+    WriteValues(core::GamePath(core::kTextureIndexFile), textures);
+    WriteValues(core::GamePath(core::kLobbyIndexFile), lobby);
 }
 
 }  // namespace vellix

@@ -30,13 +30,16 @@ struct Reference {
 };
 
 struct Pass {
-    const char* archive;  // relative names
-    const char* backup;
+    const char* archive;  // relative to the game folder
     bool textures;        // texture references (else lobby references)
     const char* labelPrefix;
     const char* captionPrefix;
-    int wrap;             // one past the last element of the list
 };
+
+// One past the last element of the pass's reference list.
+int Wrap(const Pass& pass) {
+    return int(pass.textures ? core::SkinTextureRefs.size() : core::LobbySkinRefs.size());
+}
 
 Reference Element(const Pass& pass, int j) {
     if (pass.textures) {
@@ -140,7 +143,8 @@ void KeepTail(const std::string& archivePath, core::BinFile& rebuilt, std::vecto
 // archive is either as it was or wholly rebuilt.
 bool RunPass(const Pass& pass) {
     const std::string archivePath = core::GamePath(pass.archive);
-    const std::string backupPath = core::GamePath(pass.backup);
+    const std::string backupName = core::BackupName(pass.archive);
+    const std::string backupPath = core::GamePath(backupName);
     TemporaryFile temp{archivePath + ".tmp"};
     int failedPiece = 0;
     bool sound = false;
@@ -149,7 +153,7 @@ bool RunPass(const Pass& pass) {
         if (!core::ArchiveIsWhole(backupPath)) {
             backup.Close();
             plat::SetHourglass(false);
-            plat::ShowMessage(std::string(pass.backup) + " is incomplete, so " + pass.archive +
+            plat::ShowMessage(backupName + " is incomplete, so " + pass.archive +
                                   " was left as it was.\nDelete the incomplete backup and patch again.",
                               plat::kMbCritical, core::ProgramName);
             return false;
@@ -192,7 +196,7 @@ bool RunPass(const Pass& pass) {
             core::WriteTGA(rebuilt, work);
             entry.StoredSize = entry.ContentSize = std::int32_t(rebuilt.Tell() - start);
             expected[i] = core::TgaLength(side);
-            if (++j == pass.wrap) j = 0;
+            if (++j == Wrap(pass)) j = 0;
         }
         if (failedPiece == 0) {
             const std::uint64_t end = rebuilt.Tell();
@@ -258,7 +262,7 @@ std::uint64_t RebuiltLength(const std::string& sourcePath, const std::string& ar
 // both figures, when the game's drive has too little room.
 bool EnoughRoomToPatch() {
     std::uint64_t backups = 0, grown = 0, peak = 0;
-    for (const char* name : {"resource\\textures.mw4", "resource\\props.mw4"}) {
+    for (const char* name : {core::kTexturesArchive, core::kPropsArchive}) {
         const std::string archive = core::GamePath(name), backup = core::GamePath(core::BackupName(name));
         if (!core::FileExists(archive, 0)) continue;
         try {
@@ -275,8 +279,8 @@ bool EnoughRoomToPatch() {
     return core::EnoughRoom(backups + peak, "Patching", "patch");
 }
 
-const Pass kTexturesPass{"resource\\textures.mw4", "resource\\textures.mw4b", true, "(1/2) ", "Patching (1/2) ", 175};
-const Pass kPropsPass{"resource\\props.mw4", "resource\\props.mw4b", false, "(2/2) ", "Patching (2/2) ", 30};
+const Pass kTexturesPass{core::kTexturesArchive, true, "(1/2) ", "Patching (1/2) "};
+const Pass kPropsPass{core::kPropsArchive, false, "(2/2) ", "Patching (2/2) "};
 
 struct PassGuard {
     PassGuard() { PassRunning = true; }
@@ -336,9 +340,9 @@ void PatchCommand() {
     if (!EnoughRoomToPatch()) return finish();
     // An archive about to be backed up must be whole: a damaged one is left
     // as it is, before either archive is touched.
-    for (const char* name : {"resource\\textures.mw4", "resource\\props.mw4"}) {
+    for (const char* name : {core::kTexturesArchive, core::kPropsArchive}) {
         const std::string archive = core::GamePath(name);
-        if (core::FileExists(archive, 0) && !core::FileExists(core::GamePath(core::BackupName(name)), 0) &&
+        if (core::FileExists(archive, 0) && !core::HasBackup(name) &&
             !core::ArchiveIsWhole(archive)) {
             core::ShowArchiveNotWhole(name);
             return finish();
@@ -348,9 +352,8 @@ void PatchCommand() {
     // textures archive missing it is made before the props pass instead, so
     // that no unfilled element (slot 0) is ever taken for a picture.
     bool listed = false;
-    if (core::FileExists(core::GamePath("resource\\textures.mw4"), 0)) {
-        if (!core::FileExists(core::GamePath("resource\\textures.mw4b"), 0) &&
-            !core::BackupFile("resource\\textures.mw4", view::Handle()))
+    if (core::FileExists(core::GamePath(core::kTexturesArchive), 0)) {
+        if (!core::HasBackup(core::kTexturesArchive) && !core::BackupFile(core::kTexturesArchive, view::Handle()))
             return finish();
         plat::SetHourglass(true);
         core::ListSkins();
@@ -359,12 +362,11 @@ void PatchCommand() {
     } else {
         plat::ShowMessage("Mechwarrior path is invalid!", plat::kMbCritical, core::ProgramName);
     }
-    if (!core::FileExists(core::GamePath("resource\\props.mw4"), 0)) {
+    if (!core::FileExists(core::GamePath(core::kPropsArchive), 0)) {
         plat::ShowMessage("Mechwarrior path is invalid!", plat::kMbCritical, core::ProgramName);
         return finish();
     }
-    if (!core::FileExists(core::GamePath("resource\\props.mw4b"), 0) &&
-        !core::BackupFile("resource\\props.mw4", view::Handle()))
+    if (!core::HasBackup(core::kPropsArchive) && !core::BackupFile(core::kPropsArchive, view::Handle()))
         return finish();
     plat::SetHourglass(true);
     if (!listed) core::ListSkins();

@@ -86,18 +86,18 @@ bool MouseDown(double x, double y) {
 }
 
 void RestoreCommand() {
-    if (!core::FileExists(core::GamePath("resource\\textures.mw4b"), 0)) {
+    if (!core::HasBackup(core::kTexturesArchive)) {
         plat::ShowMessage(core::MechPath + core::MechSep + "textures.mw4b is missing can't restore!", plat::kMbOk,
                           core::ProgramName);
         return;
     }
-    if (!core::FileExists(core::GamePath("resource\\props.mw4b"), 0)) {
+    if (!core::HasBackup(core::kPropsArchive)) {
         plat::ShowMessage(core::MechPath + core::MechSep + "props.mw4b is missing can't restore!", plat::kMbOk,
                           core::ProgramName);
         return;
     }
     // A backup that is cut short or damaged is never copied over an archive.
-    for (const char* name : {"resource\\textures.mw4", "resource\\props.mw4"}) {
+    for (const char* name : {core::kTexturesArchive, core::kPropsArchive}) {
         if (!core::ArchiveIsWhole(core::GamePath(core::BackupName(name)))) {
             core::ShowBackupNotWhole(name);
             return;
@@ -105,8 +105,8 @@ void RestoreCommand() {
     }
     if (plat::ShowMessage("Restore from backup?", plat::kMbYesNoWarning, "Are you sure?") == plat::kIdNo) return;
     // Each copy is checked, and says so when it was not made.
-    core::RestoreFile("resource\\textures.mw4", view::Handle());
-    core::RestoreFile("resource\\props.mw4", view::Handle());
+    core::RestoreFile(core::kTexturesArchive, view::Handle());
+    core::RestoreFile(core::kPropsArchive, view::Handle());
 }
 
 bool RunCommand(const std::function<void()>& command) { return core::RunReportingErrors(command); }
