@@ -185,8 +185,7 @@ int main(int argc, char** argv) {
     auto startVellix = [&] {
         SetGame(game);
         vellix::portable_view::Reset();
-        vellix::MainWindowClosed = false;
-        vellix::RunCommand(vellix::Startup);
+        core::RunCommand(vellix::Startup);
     };
     std::vector<double> firstStart, start, insert;
     for (int r = 0; r < 5; ++r) {
@@ -200,14 +199,14 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = std::uint8_t(i * 13);
     pictures::WriteFile(skin.string(), pictures::EncodeBmp(512, 512, rgb));
     vellix::portable_view::DialogChoices.push_back(skin.string());
-    vellix::RunCommand(vellix::FileOpen);
+    core::RunCommand(vellix::FileOpen);
     vellix::SkinClick(20);
-    vellix::RunCommand(vellix::InsertSkin);  // the backups exist; the first insert checks it works
+    core::RunCommand(vellix::InsertSkin);  // the backups exist; the first insert checks it works
     if (vellix::portable_view::StatusText != "Done.") {
         std::printf("insert did not finish: %s\n", vellix::portable_view::StatusText.c_str());
         return 1;
     }
-    for (int r = 0; r < runs; ++r) insert.push_back(Seconds([] { vellix::RunCommand(vellix::InsertSkin); }));
+    for (int r = 0; r < runs; ++r) insert.push_back(Seconds([] { core::RunCommand(vellix::InsertSkin); }));
 
     const double p = Median(patch), c = Median(copy), d = Median(decode);
     std::printf("\nfull-size game: textures.mw4 %.1f MB, props.mw4 %.1f MB\n", texturesBytes / 1e6, propsBytes / 1e6);

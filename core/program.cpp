@@ -15,10 +15,12 @@ void ShowRunTimeError(int number, const std::string& description) {
 }
 }  // namespace
 
-bool RunReportingErrors(const std::function<void()>& command) {
+bool RunCommand(const std::function<void()>& command) {
     try {
         command();
         return true;
+    } catch (const EndProgram&) {
+        // Its message has been shown.
     } catch (const Error& e) {
         ShowRunTimeError(e.number, e.what());
     } catch (const std::bad_alloc&) {

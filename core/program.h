@@ -1,5 +1,6 @@
-// The running program's name, and the one place per command where an
-// unexpected error is shown before the program ends.
+// The running program's name, and the one way a program's commands run and
+// end it: the place per command where an unexpected error is shown, and the
+// one way a command ends its program.
 #pragma once
 
 #include <functional>
@@ -11,9 +12,15 @@ namespace core {
 // "Morrent"). Each program sets it first thing.
 inline std::string ProgramName;
 
-// Runs a command. An unexpected error (core::Error, or running out of
-// memory) is shown as "Run-time error 'N':" and its description, with the
-// default pointer back; the result is then false and the program ends.
-bool RunReportingErrors(const std::function<void()>& command);
+// Raised by a command (or a start-up) that ends its program, after the
+// message that says why: RunCommand catches it, and the program's window
+// closes.
+struct EndProgram {};
+
+// Runs one command of a program (a window event, or the start-up). An
+// unexpected error (core::Error, or running out of memory) is shown as
+// "Run-time error 'N':" and its description, with the default pointer back.
+// False when the program must end: after an EndProgram, or an error shown.
+bool RunCommand(const std::function<void()>& command);
 
 }  // namespace core

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool texturesThere = !parts[0].empty(), propsThere = !parts[1].empty();
 
     FreshState(game);
-    const bool started = vellix::RunCommand(vellix::Startup);
+    const bool started = core::RunCommand(vellix::Startup);
     FUZZ_CHECK(!texturesThere || Holds(textures, parts[0]));
     FUZZ_CHECK(!propsThere || Holds(props, parts[1]));
     if (!started) return 0;
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return p;
     }();
     std::swap(vellix::LoadedImage, picture);  // lent, not copied: the insert only reads it
-    vellix::RunCommand(vellix::InsertSkin);
+    core::RunCommand(vellix::InsertSkin);
     std::swap(vellix::LoadedImage, picture);
 
     FUZZ_CHECK(ChangedOnlyInside(textures, parts[0], textureRanges));

@@ -3,26 +3,8 @@
 #include "core/program.h"
 #include "core/skins.h"
 #include "inserter/vellix.h"
-#include "inserter/view.h"
 
 namespace vellix {
-
-void CloseWindow() {
-    MainWindowClosed = true;
-    view::CloseMainWindow();
-}
-
-bool RunCommand(const std::function<void()>& command) {
-    const bool reported = !core::RunReportingErrors([&] {
-        try {
-            command();
-        } catch (const EndProgram&) {
-            MainWindowClosed = true;  // its message has been shown
-        }
-    });
-    if (reported) MainWindowClosed = true;
-    return !MainWindowClosed;
-}
 
 void ResetState() {
     core::ProgramName = "Vellix";
@@ -35,7 +17,6 @@ void ResetState() {
     WorkImage = {};
     CurrentSlot = 0;
     LastStep.clear();
-    MainWindowClosed = false;
 }
 
 }  // namespace vellix

@@ -157,8 +157,7 @@ void InsertTrapped() {
     }
     if (!core::FileExists(core::GamePath(kPropsArchive), 0)) {
         Say("Mechwarrior path is invalid!", plat::kMbCritical, core::ProgramName);
-        CloseWindow();
-        return;
+        throw core::EndProgram{};
     }
     if (!core::HasBackup(kPropsArchive)) {
         view::SetStatus(std::string("Backing up ") + kPropsArchive);
@@ -228,8 +227,7 @@ void InsertSkin() {
     }
     if (!core::FileExists(core::GamePath(kTexturesArchive), 0)) {
         Say("Mechwarrior path is invalid!", plat::kMbCritical, core::ProgramName);
-        CloseWindow();
-        return;
+        throw core::EndProgram{};
     }
     if (!EnoughRoomForBackups()) return;
     if (!core::HasBackup(kTexturesArchive)) {
@@ -245,10 +243,10 @@ void InsertSkin() {
         // the step in progress; then the program ends (the open archive is
         // closed on the way out).
         Say("Error " + std::to_string(e.number) + "\n" + e.what() + "\n" + LastStep, plat::kMbOk, "Vellix");
-        throw EndProgram{};
+        throw core::EndProgram{};
     } catch (const std::bad_alloc&) {
         Say("Error 7\nOut of memory\n" + LastStep, plat::kMbOk, "Vellix");
-        throw EndProgram{};
+        throw core::EndProgram{};
     }
 }
 

@@ -66,14 +66,11 @@ bool Outside(std::int16_t position) {
 }
 }  // namespace
 
-bool Startup() {
+void Startup() {
     const view::Version v = view::ProgramVersion();
     view::SetCaption("Vellix [" + std::to_string(v.major) + "." + std::to_string(v.minor) + "." +
                      std::to_string(v.revision) + "]");
-    if (!core::LocateGame()) {
-        CloseWindow();
-        return false;
-    }
+    if (!core::LocateGame()) throw core::EndProgram{};
     const std::string created = "An index of the skins must be created to be patch independent.";
     if (core::FileExists(core::GamePath(core::kTextureIndexFile), 0))
         ReadTextureIndex(core::GamePath(core::kTextureIndexFile));
@@ -86,7 +83,6 @@ bool Startup() {
     if (CheckIndex())
         RebuildIndex("A change has been detected in your files, the index must be recreated now.");
     SkinClick(9);
-    return true;
 }
 
 bool CheckIndex() {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "core/image.h"
@@ -16,9 +15,9 @@ inline core::ImageBuffer WorkImage;
 inline std::int16_t CurrentSlot = 0;   // 9..37 from the end of start-up
 inline std::string LastStep;           // what the insert was doing, for its error box
 
-// The window's Load event: caption, game, skin index, slot 9. False when the
-// window must close (the game was not found).
-bool Startup();
+// The window's Load event: caption, game, skin index, slot 9. Ends the
+// program (core::EndProgram) when the game is not found.
+void Startup();
 bool CheckIndex();
 void RebuildIndex(const std::string& message);
 void SaveIndexFiles();
@@ -33,18 +32,6 @@ void InsertSkin();         // Edit > Insert Skin
 bool TexturesPatched();
 bool PropsPatched();
 void RestoreOriginal();    // Edit > Restore to Original
-
-// Raised after a message that ends the program has been shown.
-struct EndProgram {};
-
-// Runs one command. An unexpected error is shown as a run-time error box
-// naming it; then, as after EndProgram or a closed window, the result is
-// false: the program ends.
-bool RunCommand(const std::function<void()>& command);
-// Closes the main window; the program ends when the running command returns.
-void CloseWindow();
-// True once the window was closed by a command or the start-up.
-inline bool MainWindowClosed = false;
 
 // Every global of Vellix, and those of the core it uses, as at the program's
 // start: for runs of the commands one after another in one process.

@@ -12,12 +12,9 @@ namespace vellix::view {
 void SetCaption(const std::string& caption);
 // lblStatus: the caption, and a repaint at once.
 void SetStatus(const std::string& text);
-std::string Status();
 void RepaintStatus();
 // Shows the main window (start-up shows it early only to put it behind a message).
 void ShowMainWindow();
-// Unloads the window: the program ends once the running command returns.
-void CloseMainWindow();
 plat::WindowHandle Handle();
 // The Skin menu's item (9..37) check mark.
 void SetSkinChecked(int index, bool checked);

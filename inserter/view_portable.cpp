@@ -24,7 +24,7 @@ void Reset() {
     Caption = "Vellix";
     StatusText = "Ready to load texture.";
     Repaints.clear();
-    Shown = Closed = false;
+    Shown = false;
     Checked.fill(false);
     DialogChoices.clear();
     DialogsShown.clear();
@@ -37,10 +37,8 @@ namespace pv = portable_view;
 
 void SetCaption(const std::string& caption) { pv::Caption = caption; }
 void SetStatus(const std::string& text) { pv::StatusText = text; }
-std::string Status() { return pv::StatusText; }
 void RepaintStatus() { pv::Repaints.push_back(pv::StatusText); }
 void ShowMainWindow() { pv::Shown = true; }
-void CloseMainWindow() { pv::Closed = true; }
 plat::WindowHandle Handle() { return 0x5E11; }
 void SetSkinChecked(int index, bool checked) {
     if (index >= 0 && index < int(pv::Checked.size())) pv::Checked[std::size_t(index)] = checked;

@@ -18,7 +18,6 @@ inline std::string StatusText = "Ready to load texture.";
 // The status texts as each repaint showed them, in order.
 inline std::vector<std::string> Repaints;
 inline bool Shown = false;
-inline bool Closed = false;
 inline std::array<bool, 38> Checked{};
 // The files chosen in the coming Open dialogs; nullopt cancels one. An empty
 // queue cancels too.

@@ -21,10 +21,9 @@ inline bool PassRunning = false;
 
 std::string ProgramCaption();  // "Morrent [2.0.0]"
 
-enum class StartResult { Ready, EndNow, CloseWindow };
-// Caption, TEMP test and game test. EndNow: the TEMP test failed and its
-// message was shown; CloseWindow: the game was not found.
-StartResult Startup();
+// Caption, TEMP test and game test; ends the program (core::EndProgram),
+// after its message, when either fails.
+void Startup();
 
 // The union of the box picture's non-magenta pixels, one rectangle per run;
 // 0 when there is none.
@@ -44,9 +43,5 @@ void ReadPlaceholder(int piece);
 bool LoadPlaceholder(int piece, int j, core::ImageBuffer& work);
 void PatchCommand();    // cmdPatch
 void RestoreCommand();  // cmdRestore
-
-// Runs one command; an unexpected error is shown as a run-time error that
-// names it, and the result is false: the program ends.
-bool RunCommand(const std::function<void()>& command);
 
 }  // namespace morrent

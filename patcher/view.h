@@ -14,7 +14,6 @@ void SetCaption(const std::string& caption);
 void SetStatus(const std::string& text);
 void RepaintStatus();
 plat::WindowHandle Handle();
-void CloseMainWindow();
 // ReleaseCapture, then WM_NCLBUTTONDOWN with HTCAPTION: the system drags the window.
 void StartDrag();
 // Picture2: the hidden work box of the patch command.

@@ -18,7 +18,6 @@ void Reset() {
     StatusText.clear();
     Repaints.clear();
     Captions.clear();
-    Closed = false;
     Drags = 0;
     g_picture2.reset();
 }
@@ -33,7 +32,6 @@ void SetCaption(const std::string& caption) {
 void SetStatus(const std::string& text) { pv::StatusText = text; }
 void RepaintStatus() { pv::Repaints.push_back(pv::StatusText); }
 plat::WindowHandle Handle() { return 0x3011; }
-void CloseMainWindow() { pv::Closed = true; }
 void StartDrag() { ++pv::Drags; }
 plat::PictureBox& Picture2() { return pv::Box(); }
 Version ProgramVersion() { return {MORRENT_VERSION_MAJOR, MORRENT_VERSION_MINOR, MORRENT_VERSION_REVISION}; }

@@ -13,7 +13,6 @@ inline std::string Caption = "Morrent";
 inline std::string StatusText;
 inline std::vector<std::string> Repaints;  // lblStatus at each repaint
 inline std::vector<std::string> Captions;  // every caption set, in order
-inline bool Closed = false;
 inline int Drags = 0;
 
 void Reset();

@@ -14,7 +14,7 @@ std::string ProgramCaption() {
     return "Morrent [" + std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.revision) + "]";
 }
 
-StartResult Startup() {
+void Startup() {
     view::SetCaption(ProgramCaption());
     TempPath = plat::GetEnvironment("TEMP");
     const std::string trimmed = core::TrimSpaces(TempPath);
@@ -25,11 +25,10 @@ StartResult Startup() {
         file.Close();
     } catch (...) {
         plat::ShowMessage("Your Temp path is invalid!\nFix it!", plat::kMbOk, TempPath);
-        return StartResult::EndNow;
+        throw core::EndProgram{};
     }
     plat::RemoveFile(probe);
-    if (!core::LocateGame()) return StartResult::CloseWindow;
-    return StartResult::Ready;
+    if (!core::LocateGame()) throw core::EndProgram{};
 }
 
 plat::RegionHandle MakeWindowRegion(const plat::PictureBox& picture) {
@@ -79,8 +78,8 @@ bool MouseDown(double x, double y) {
     // start nothing and QUIT does not close the window.
     if (PassRunning) return true;
     switch (spot) {
-        case HotSpot::Patch: return RunCommand(PatchCommand);
-        case HotSpot::Restore: return RunCommand(RestoreCommand);
+        case HotSpot::Patch: return core::RunCommand(PatchCommand);
+        case HotSpot::Restore: return core::RunCommand(RestoreCommand);
         default: return false;  // QUIT: close without asking
     }
 }
@@ -108,7 +107,5 @@ void RestoreCommand() {
     core::RestoreFile(core::kTexturesArchive, view::Handle());
     core::RestoreFile(core::kPropsArchive, view::Handle());
 }
-
-bool RunCommand(const std::function<void()>& command) { return core::RunReportingErrors(command); }
 
 }  // namespace morrent

@@ -63,12 +63,8 @@ void CreateControls(HWND window) {
 }
 
 // Runs one command; when it ends the program, the window goes.
-void Run(void (*command)()) {
-    if (!vellix::RunCommand(command)) DestroyWindow(g_window.handle);
-}
-
-void RunSkinClick(int index) {
-    if (!vellix::RunCommand([index] { vellix::SkinClick(index); })) DestroyWindow(g_window.handle);
+void Run(const std::function<void()>& command) {
+    if (!core::RunCommand(command)) DestroyWindow(g_window.handle);
 }
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -83,7 +79,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             else if (id == IDM_FILE_EXIT) DestroyWindow(window);
             else if (id == IDM_EDIT_INSERT) Run(vellix::InsertSkin);
             else if (id == IDM_EDIT_RESTORE) Run(vellix::RestoreOriginal);
-            else if (id >= IDM_SKIN_BASE + 9 && id <= IDM_SKIN_BASE + 37) RunSkinClick(id - IDM_SKIN_BASE);
+            else if (id >= IDM_SKIN_BASE + 9 && id <= IDM_SKIN_BASE + 37) Run([id] { vellix::SkinClick(id - IDM_SKIN_BASE); });
             return 0;
         }
         case WM_SETCURSOR:
@@ -110,12 +106,6 @@ void SetCaption(const std::string& caption) { SetWindowTextA(g_window.handle, ca
 
 void SetStatus(const std::string& text) { SetWindowTextA(g_window.status, text.c_str()); }
 
-std::string Status() {
-    char text[512] = {};
-    GetWindowTextA(g_window.status, text, sizeof text);
-    return text;
-}
-
 void RepaintStatus() {
     InvalidateRect(g_window.frame, nullptr, TRUE);
     InvalidateRect(g_window.status, nullptr, TRUE);
@@ -127,8 +117,6 @@ void ShowMainWindow() {
     ShowWindow(g_window.handle, SW_SHOW);
     UpdateWindow(g_window.handle);
 }
-
-void CloseMainWindow() { ShowWindow(g_window.handle, SW_HIDE); }
 
 plat::WindowHandle Handle() { return reinterpret_cast<plat::WindowHandle>(g_window.handle); }
 
@@ -185,7 +173,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     plat::SetMainWindow(reinterpret_cast<plat::WindowHandle>(window));
 
     // The Load event: everything before the window takes input.
-    if (!vellix::RunCommand(vellix::Startup)) {
+    if (!core::RunCommand(vellix::Startup)) {
         DestroyWindow(window);
     } else {
         ShowWindow(window, SW_SHOW);

@@ -85,7 +85,6 @@ void RepaintStatus() {
 
 plat::WindowHandle Handle() { return reinterpret_cast<plat::WindowHandle>(g_window.handle); }
 
-void CloseMainWindow() { DestroyWindow(g_window.handle); }
 
 void StartDrag() {
     ReleaseCapture();
@@ -116,10 +115,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     // Start-up runs under the one error reporter, as every command does: an
     // unexpected error is shown, and the window closes unseen.
-    morrent::StartResult start = morrent::StartResult::CloseWindow;
-    if (!morrent::RunCommand([&start] { start = morrent::Startup(); })) start = morrent::StartResult::CloseWindow;
-    if (start == morrent::StartResult::EndNow) return 0;  // at once, after the TEMP message
-    if (start == morrent::StartResult::CloseWindow) {
+    if (!core::RunCommand(morrent::Startup)) {
         DestroyWindow(window);
         return 0;
     }

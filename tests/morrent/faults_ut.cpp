@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/program.h"
 #include "core/error.h"
 #include "core/locator.h"
 #include "core/skins.h"
@@ -42,7 +43,6 @@ public:
         MorrentTest::SetUp();
         vellix::LoadedImage = {};
         vellix::CurrentSlot = 0;
-        vellix::MainWindowClosed = false;
         vv::Reset();
         gamegen::Options options;
         options.size = gamegen::Size::Tiny;
@@ -78,17 +78,17 @@ public:
     bool Patch() {
         portable::Reset();
         SetRegistry();
-        if (morrent::Startup() != morrent::StartResult::Ready) return false;
+        if (!core::RunCommand(morrent::Startup)) return false;
         Count();
-        morrent::RunCommand(morrent::PatchCommand);
+        core::RunCommand(morrent::PatchCommand);
         return !portable::Messages().empty() && portable::Messages().back().text == "Done!";
     }
     bool MorrentRestore() {
         portable::Reset();
         SetRegistry();
-        if (morrent::Startup() != morrent::StartResult::Ready) return false;
+        if (!core::RunCommand(morrent::Startup)) return false;
         Count();
-        morrent::RunCommand(morrent::RestoreCommand);
+        core::RunCommand(morrent::RestoreCommand);
         // The question, and nothing after it.
         return portable::Messages().size() == 1 && portable::Messages()[0].text == "Restore from backup?";
     }
@@ -99,13 +99,13 @@ public:
         vellix::LoadedImage.Pixels = testsupport::PatternPixels(512, 512);
         vellix::CurrentSlot = 37;
         Count();
-        vellix::RunCommand(vellix::InsertSkin);
+        core::RunCommand(vellix::InsertSkin);
         return vv::StatusText == "Done.";
     }
     bool VellixRestore() {
         StartVellix();
         Count();
-        vellix::RunCommand(vellix::RestoreOriginal);
+        core::RunCommand(vellix::RestoreOriginal);
         return vv::StatusText == "Done.";
     }
 
@@ -170,8 +170,7 @@ private:
         portable::Reset();
         vv::Reset();
         SetRegistry();
-        vellix::MainWindowClosed = false;
-        vellix::RunCommand(vellix::Startup);
+        core::RunCommand(vellix::Startup);
         portable::Messages().clear();
     }
     // Operations count from the command's start; the fault armed for it.

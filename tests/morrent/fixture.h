@@ -59,7 +59,7 @@ public:
         return gamegen::WriteGame(game, options);
     }
     std::string Resource(const std::string& name) const { return game + "/resource/" + name; }
-    bool Start() { return morrent::Startup() == morrent::StartResult::Ready; }
+    bool Start() { return core::RunCommand(morrent::Startup); }
     // Presses PATCH and answers the confirmation.
     bool Patch(int answer = plat::kIdYes) {
         portable::Answers().push_back(answer);

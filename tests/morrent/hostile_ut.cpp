@@ -3,6 +3,7 @@
 // or backup changes (and no backup of a damaged archive is made).
 #include <gtest/gtest.h>
 
+#include "core/program.h"
 #include "core/backup.h"
 #include "core/binfile.h"
 #include "inserter/vellix.h"
@@ -72,7 +73,7 @@ public:
         vellix::portable_view::Reset();
         vellix::ResetState();
         SetRegistry();
-        return vellix::RunCommand(vellix::Startup);
+        return core::RunCommand(vellix::Startup);
     }
     void SetRegistry() {
         portable::SetRegistryText(core::kGameKey, "EXE Path", game);
@@ -123,7 +124,7 @@ TEST_F(Hostile, VellixInsertLeavesADamagedSlotAsItWas) {
         vellix::LoadedImage.Pixels = testsupport::PatternPixels(512, 512);
         vellix::SkinClick(20);
         portable::Messages().clear();
-        vellix::RunCommand(vellix::InsertSkin);
+        core::RunCommand(vellix::InsertSkin);
         ASSERT_EQ(Texts().size(), 1u);
         if (damage == Damage::DataOutside) {
             core::ReadArchiveDirectory(Resource("textures.mw4"));
@@ -151,7 +152,7 @@ TEST_F(Hostile, MorrentNeverRebuildsOrRestoresFromADamagedBackup) {
         EXPECT_EQ(Files(), before) << c.what;
 
         ASSERT_TRUE(StartMorrent());
-        EXPECT_TRUE(morrent::RunCommand(morrent::RestoreCommand)) << c.what;
+        EXPECT_TRUE(core::RunCommand(morrent::RestoreCommand)) << c.what;
         EXPECT_EQ(Texts(), std::vector<std::string>{"resource\\textures.mw4b is damaged or incomplete, so "
                                                     "resource\\textures.mw4 was left as it was.\nKeep both files; "
                                                     "if the game does not start, reinstall it."}) << c.what;

@@ -94,18 +94,18 @@ TEST_F(Window, StartupTestsTempThenTheGame) {
 
     struct Case {
         std::string temp, sep;
-        morrent::StartResult result;
+        bool starts;
     } cases[] = {
-        {(dir / "temp") + "\\", "", morrent::StartResult::Ready},
-        {"", "\\", morrent::StartResult::Ready},  // "\test.out": the current drive's root
-        {dir / "no/such/folder", "\\", morrent::StartResult::EndNow},
+        {(dir / "temp") + "\\", "", true},
+        {"", "\\", true},  // "\test.out": the current drive's root
+        {dir / "no/such/folder", "\\", false},
     };
     for (const Case& c : cases) {
         portable::Messages().clear();
         setenv("TEMP", c.temp.c_str(), 1);
-        EXPECT_EQ(morrent::Startup(), c.result) << c.temp;
+        EXPECT_EQ(core::RunCommand(morrent::Startup), c.starts) << c.temp;
         EXPECT_EQ(morrent::TempSep, c.sep) << c.temp;
-        if (c.result == morrent::StartResult::EndNow) {
+        if (!c.starts) {
             ASSERT_EQ(portable::Messages().size(), 1u);
             EXPECT_EQ(portable::Messages()[0].text, "Your Temp path is invalid!\nFix it!");
             EXPECT_EQ(portable::Messages()[0].title, c.temp);
@@ -117,7 +117,7 @@ TEST_F(Window, StartupTestsTempThenTheGame) {
     setenv("TEMP", (dir / "temp").c_str(), 1);
     portable::ClearRegistry();
     portable::Messages().clear();
-    EXPECT_EQ(morrent::Startup(), morrent::StartResult::CloseWindow);
+    EXPECT_FALSE(core::RunCommand(morrent::Startup));
     EXPECT_EQ(Texts(), std::vector<std::string>{"Problem getting Mechwarrior Path!"});
 }
 

@@ -44,7 +44,7 @@ public:
     }
     std::string Resource(const std::string& name) const { return game + "/resource/" + name; }
 
-    bool Start() { return vellix::RunCommand(vellix::Startup); }
+    bool Start() { return core::RunCommand(vellix::Startup); }
     // Starts, then forgets the start-up's messages and repaints.
     void Started() {
         ASSERT_TRUE(Start());

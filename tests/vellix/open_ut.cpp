@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/program.h"
 #include "core/image.h"
 #include "core/scaling.h"
 #include "inserter/view.h"
@@ -37,7 +38,7 @@ protected:
     }
     void Choose(const std::string& path) {
         pv::DialogChoices.push_back(path);
-        ASSERT_TRUE(vellix::RunCommand(vellix::FileOpen));
+        ASSERT_TRUE(core::RunCommand(vellix::FileOpen));
     }
     void ExpectLoaded(const std::vector<std::uint8_t>* exactPixels) {
         EXPECT_TRUE(portable::Messages().empty()) << (Texts().empty() ? "" : Texts()[0]);
@@ -140,7 +141,7 @@ TEST_F(Open, CancelChangesNothing) {
     WriteBytes(dir / "skin.bmp", testsupport::Bmp24(512, 512, pixels));
     Choose(dir / "skin.bmp");
     pv::DialogChoices.push_back(std::nullopt);
-    ASSERT_TRUE(vellix::RunCommand(vellix::FileOpen));
+    ASSERT_TRUE(core::RunCommand(vellix::FileOpen));
     ExpectLoaded(&pixels);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/program.h"
 #include "inserter/view.h"
 #include "tests/vellix/fixture.h"
 
@@ -33,7 +34,7 @@ protected:
     }
     bool Run(int answer) {
         portable::Answers().push_back(answer);
-        return vellix::RunCommand(vellix::RestoreOriginal);
+        return core::RunCommand(vellix::RestoreOriginal);
     }
     std::vector<std::uint8_t> textures_, props_, backupTextures_, backupProps_;
 };

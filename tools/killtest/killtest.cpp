@@ -71,7 +71,7 @@ int RunCommand(const std::string& command, const std::string& game) {
     portable::SetRegistryText(core::kGameKey, "EXE Path", game);
     portable::SetRegistryText(core::kGameKey, "CDPath", "D:\\");
     core::ProgramName = "Morrent";
-    if (morrent::Startup() != morrent::StartResult::Ready) return 2;
+    if (!core::RunCommand(morrent::Startup)) return 2;
     if (command == "patch") {
         morrent::PatchCommand();
         return portable::Messages().size() == 2 && portable::Messages()[1].text == "Done!" ? 0 : 1;
