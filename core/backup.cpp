@@ -14,7 +14,7 @@ namespace core {
 
 namespace {
 
-void ShowCritical(const std::string& text) { plat::ShowMessage(text, plat::kMbCritical, ProgramName); }
+void ShowCritical(const std::string& text) { Say(text, plat::kMbCritical); }
 
 // Removes a file if there is one; a file that stays is reported by the
 // caller's next step.
@@ -55,7 +55,7 @@ void ShellCopy(const std::string& sourcePath, const std::string& targetPath,
 bool BackupFile(const std::string& name, plat::WindowHandle ownerWindow) {
     const std::string fullPath = GamePath(name);
     if (!FileExists(fullPath, 0)) {
-        plat::ShowMessage("MechPath path is invalid!", plat::kMbCritical, ProgramName);
+        Say("MechPath path is invalid!", plat::kMbCritical);
         return false;
     }
     const std::string copy = GamePath(BackupCopyName(name));
@@ -75,7 +75,7 @@ bool RestoreFile(const std::string& name, plat::WindowHandle ownerWindow, const 
     const std::string fullPath = GamePath(name);
     const std::string backup = GamePath(BackupName(name));
     if (!FileExists(backup, 0)) {
-        plat::ShowMessage("MechPath path is invalid!", plat::kMbCritical, ProgramName);
+        Say("MechPath path is invalid!", plat::kMbCritical);
         return false;
     }
     ShellCopy(backup, fullPath, title, ownerWindow);

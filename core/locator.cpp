@@ -58,6 +58,11 @@ bool FileExists(const std::string& path, int attributes) {
     }
 }
 
+std::string SeparatorAfter(const std::string& folder) {
+    const std::string trimmed = TrimSpaces(folder);
+    return !trimmed.empty() && trimmed.back() == '\\' ? "" : "\\";
+}
+
 std::string GamePath(const std::string& relative) { return MechPath + MechSep + relative; }
 
 bool LocateGame() {
@@ -71,13 +76,12 @@ bool LocateGame() {
         MechPath.clear();
     }
     if (MechPath.empty() || CDPath.empty()) {
-        plat::ShowMessage("Problem getting Mechwarrior Path!", plat::kMbCritical, ProgramName);
+        Say("Problem getting Mechwarrior Path!", plat::kMbCritical);
         return false;
     }
-    std::string trimmed = TrimSpaces(MechPath);
-    MechSep = (!trimmed.empty() && trimmed.back() == '\\') ? "" : "\\";
+    MechSep = SeparatorAfter(MechPath);
     if (!FileExists(GamePath(kTexturesArchive), 0)) {
-        plat::ShowMessage("Mechwarrior path is invalid!", plat::kMbCritical, ProgramName);
+        Say("Mechwarrior path is invalid!", plat::kMbCritical);
         return false;
     }
     return true;

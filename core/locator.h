@@ -35,6 +35,9 @@ std::string RegistryText(const RegistryValue& value);
 bool FileExists(const std::string& path, int attributes = 0);
 // Sets MechPath, CDPath and MechSep; shows the failure message and returns false.
 bool LocateGame();
+// What goes between a folder and a relative path: "\" unless the folder,
+// trimmed, already ends in one.
+std::string SeparatorAfter(const std::string& folder);
 // MechPath & MechSep & relative.
 std::string GamePath(const std::string& relative);
 // Leading and trailing spaces removed (the system's Trim: spaces only).

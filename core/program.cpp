@@ -10,10 +10,15 @@ namespace core {
 namespace {
 void ShowRunTimeError(int number, const std::string& description) {
     plat::SetHourglass(false);
-    plat::ShowMessage("Run-time error '" + std::to_string(number) + "':\n\n" + description, plat::kMbCritical,
-                      ProgramName);
+    Say("Run-time error '" + std::to_string(number) + "':\n\n" + description, plat::kMbCritical);
 }
 }  // namespace
+
+int Say(const std::string& text, unsigned style) { return plat::ShowMessage(text, style, ProgramName); }
+
+std::string VersionCaption(const std::string& name, const Version& v) {
+    return name + " [" + std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.revision) + "]";
+}
 
 bool RunCommand(const std::function<void()>& command) {
     try {

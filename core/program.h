@@ -6,11 +6,23 @@
 #include <functional>
 #include <string>
 
+#include "platform.h"
+
 namespace core {
 
 // The title of every message box that has no title of its own ("Vellix" or
 // "Morrent"). Each program sets it first thing.
 inline std::string ProgramName;
+
+// A message box titled with the program's name; returns the button pressed.
+int Say(const std::string& text, unsigned style = plat::kMbOk);
+
+// A program's version numbers (from its version resource, or the build).
+struct Version {
+    int major = 0, minor = 0, revision = 0;
+};
+// The window caption both programs show: "Name [major.minor.revision]".
+std::string VersionCaption(const std::string& name, const Version& version);
 
 // Raised by a command (or a start-up) that ends its program, after the
 // message that says why: RunCommand catches it, and the program's window

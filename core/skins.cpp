@@ -61,7 +61,7 @@ void IndexSkins() {
             if (e >= 0)
                 TextureIndex[slot][m] = std::int16_t(e);
             else
-                plat::ShowMessage("error getting skins", plat::kMbOk, ProgramName);
+                Say("error getting skins");
         }
     }
     ReadArchiveDirectory(GamePath(kPropsArchive));
@@ -71,7 +71,7 @@ void IndexSkins() {
         if (e >= 0)
             LobbyIndex[slot] = std::int16_t(e);
         else
-            plat::ShowMessage("error getting skins", plat::kMbOk, ProgramName);
+            Say("error getting skins");
     }
 }
 

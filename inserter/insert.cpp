@@ -79,10 +79,6 @@ struct LobbySteps {
     void write() const { LastStep = "props SaveTGA " + std::to_string(slot); }
 };
 
-void Say(const std::string& text, unsigned style, const std::string& title) {
-    plat::ShowMessage(text, style, title);
-}
-
 // Before the first backup: room on the game's drive for every backup the
 // insert will make. False, after a message with both figures, when too little.
 bool EnoughRoomForBackups() {
@@ -121,7 +117,7 @@ void InsertTrapped() {
     LastStep = "after Alloc directory";
     if (!patched) {
         plat::SetHourglass(false);
-        Say("The Morrent is required to use the Vellix tool!", plat::kMbOk, "textures.mw4 not patched!");
+        plat::ShowMessage("The Morrent is required to use the Vellix tool!", plat::kMbOk, "textures.mw4 not patched!");
         return;
     }
     view::SetStatus(std::string("Quick Patching ") + kTexturesArchive);  // shows at the next repaint only
@@ -156,7 +152,7 @@ void InsertTrapped() {
         archive.Close();
     }
     if (!core::FileExists(core::GamePath(kPropsArchive), 0)) {
-        Say("Mechwarrior path is invalid!", plat::kMbCritical, core::ProgramName);
+        core::Say("Mechwarrior path is invalid!", plat::kMbCritical);
         throw core::EndProgram{};
     }
     if (!core::HasBackup(kPropsArchive)) {
@@ -174,7 +170,7 @@ void InsertTrapped() {
     core::Directory.clear();
     if (!patched) {
         plat::SetHourglass(false);
-        Say("The Morrent is required to use the Vellix tool!", plat::kMbOk, "props.mw4 not patched!");
+        plat::ShowMessage("The Morrent is required to use the Vellix tool!", plat::kMbOk, "props.mw4 not patched!");
         return;
     }
     view::SetStatus(std::string("Quick Patching ") + kPropsArchive);
@@ -222,11 +218,11 @@ bool PropsPatched() {
 void InsertSkin() {
     core::Directory.clear();
     if (LoadedImage.BitsPerPixel == 0) {
-        Say("Load a 512x512 image to use for a skin", plat::kMbOk, "Vellix");
+        core::Say("Load a 512x512 image to use for a skin");
         return;
     }
     if (!core::FileExists(core::GamePath(kTexturesArchive), 0)) {
-        Say("Mechwarrior path is invalid!", plat::kMbCritical, core::ProgramName);
+        core::Say("Mechwarrior path is invalid!", plat::kMbCritical);
         throw core::EndProgram{};
     }
     if (!EnoughRoomForBackups()) return;
@@ -242,10 +238,10 @@ void InsertSkin() {
         // The one error handler of the insert: the number, the description and
         // the step in progress; then the program ends (the open archive is
         // closed on the way out).
-        Say("Error " + std::to_string(e.number) + "\n" + e.what() + "\n" + LastStep, plat::kMbOk, "Vellix");
+        core::Say("Error " + std::to_string(e.number) + "\n" + e.what() + "\n" + LastStep);
         throw core::EndProgram{};
     } catch (const std::bad_alloc&) {
-        Say("Error 7\nOut of memory\n" + LastStep, plat::kMbOk, "Vellix");
+        core::Say("Error 7\nOut of memory\n" + LastStep);
         throw core::EndProgram{};
     }
 }

@@ -17,16 +17,14 @@ constexpr int kLargestTgaSide = 4096;
 
 const char* const kUnreadable = "This picture file can't be read!";
 
-void Say(const std::string& text) { plat::ShowMessage(text, plat::kMbOk, core::ProgramName); }
-
 void Refuse(const std::string& message) {
-    Say(message);
+    core::Say(message);
     LoadedImage.BitsPerPixel = 0;
     plat::ClearPicture(view::Picture1());
 }
 
 void RefuseSize() {
-    Say("Skin file isn't 512x512!");
+    core::Say("Skin file isn't 512x512!");
     LoadedImage.Pixels.clear();
     LoadedImage.BitsPerPixel = 0;
     plat::ClearPicture(view::Picture1());

@@ -20,7 +20,7 @@ void RestoreOriginal() {
     const auto restore = [&restored](const char* name, const char* missing) {
         const std::string backup = core::GamePath(core::BackupName(name));
         if (!core::FileExists(backup, 0)) {
-            plat::ShowMessage(missing, plat::kMbCritical, core::ProgramName);
+            core::Say(missing, plat::kMbCritical);
             return false;
         }
         if (!core::ArchiveIsWhole(backup)) {

@@ -67,9 +67,7 @@ bool Outside(std::int16_t position) {
 }  // namespace
 
 void Startup() {
-    const view::Version v = view::ProgramVersion();
-    view::SetCaption("Vellix [" + std::to_string(v.major) + "." + std::to_string(v.minor) + "." +
-                     std::to_string(v.revision) + "]");
+    view::SetCaption(core::VersionCaption("Vellix", view::ProgramVersion()));
     if (!core::LocateGame()) throw core::EndProgram{};
     const std::string created = "An index of the skins must be created to be patch independent.";
     if (core::FileExists(core::GamePath(core::kTextureIndexFile), 0))
@@ -107,7 +105,7 @@ bool CheckIndex() {
 
 void RebuildIndex(const std::string& message) {
     view::ShowMainWindow();
-    plat::ShowMessage(message, plat::kMbOk, core::ProgramName);
+    core::Say(message);
     view::SetStatus("Indexing Skins");
     view::RepaintStatus();
     plat::SetHourglass(true);

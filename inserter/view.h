@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/platform.h"
+#include "core/program.h"
 
 namespace vellix::view {
 
@@ -29,9 +30,6 @@ struct OpenDialogSettings {
 bool ShowOpenDialog(const OpenDialogSettings& settings, std::string& chosenPath);
 
 // The program's version numbers, from its own version information.
-struct Version {
-    int major = 0, minor = 0, revision = 0;
-};
-Version ProgramVersion();
+core::Version ProgramVersion();
 
 }  // namespace vellix::view

@@ -55,7 +55,7 @@ bool ShowOpenDialog(const OpenDialogSettings& settings, std::string& chosenPath)
     return true;
 }
 
-Version ProgramVersion() { return {VELLIX_VERSION_MAJOR, VELLIX_VERSION_MINOR, VELLIX_VERSION_REVISION}; }
+core::Version ProgramVersion() { return {VELLIX_VERSION_MAJOR, VELLIX_VERSION_MINOR, VELLIX_VERSION_REVISION}; }
 
 }  // namespace view
 }  // namespace vellix

@@ -153,9 +153,8 @@ bool RunPass(const Pass& pass) {
         if (!core::ArchiveIsWhole(backupPath)) {
             backup.Close();
             plat::SetHourglass(false);
-            plat::ShowMessage(backupName + " is incomplete, so " + pass.archive +
-                                  " was left as it was.\nDelete the incomplete backup and patch again.",
-                              plat::kMbCritical, core::ProgramName);
+            core::Say(backupName + " is incomplete, so " + pass.archive +
+                                  " was left as it was.\nDelete the incomplete backup and patch again.", plat::kMbCritical);
             return false;
         }
         const core::ArchiveHeader sourceHeader = core::Header;
@@ -220,15 +219,13 @@ bool RunPass(const Pass& pass) {
     view::SetStatus("");
     view::RepaintStatus();
     if (failedPiece != 0) {
-        plat::ShowMessage("Piece " + std::to_string(failedPiece) + " of blob.blb is not a 512x512 picture.\n" +
-                              pass.archive + " was left as it was.",
-                          plat::kMbCritical, core::ProgramName);
+        core::Say("Piece " + std::to_string(failedPiece) + " of blob.blb is not a 512x512 picture.\n" +
+                              pass.archive + " was left as it was.", plat::kMbCritical);
         return false;
     }
     if (!sound) {
-        plat::ShowMessage(std::string(pass.archive) + " did not read back as it was written, so it was left as it " +
-                              "was.\nCheck the drive for errors and patch again.",
-                          plat::kMbCritical, core::ProgramName);
+        core::Say(std::string(pass.archive) + " did not read back as it was written, so it was left as it " +
+                              "was.\nCheck the drive for errors and patch again.", plat::kMbCritical);
         return false;
     }
     return true;
@@ -334,7 +331,7 @@ void PatchCommand() {
         plat::SetHourglass(false);
     };
     if (!core::FileExists("blob.blb", 0)) {
-        plat::ShowMessage("Blob.blb is missing!", plat::kMbOk, core::ProgramName);
+        core::Say("Blob.blb is missing!");
         return finish();
     }
     if (!EnoughRoomToPatch()) return finish();
@@ -360,10 +357,10 @@ void PatchCommand() {
         listed = true;
         if (!RunPass(kTexturesPass)) return finish();
     } else {
-        plat::ShowMessage("Mechwarrior path is invalid!", plat::kMbCritical, core::ProgramName);
+        core::Say("Mechwarrior path is invalid!", plat::kMbCritical);
     }
     if (!core::FileExists(core::GamePath(core::kPropsArchive), 0)) {
-        plat::ShowMessage("Mechwarrior path is invalid!", plat::kMbCritical, core::ProgramName);
+        core::Say("Mechwarrior path is invalid!", plat::kMbCritical);
         return finish();
     }
     if (!core::HasBackup(core::kPropsArchive) && !core::BackupFile(core::kPropsArchive, view::Handle()))
@@ -371,7 +368,7 @@ void PatchCommand() {
     plat::SetHourglass(true);
     if (!listed) core::ListSkins();
     if (!RunPass(kPropsPass)) return finish();
-    plat::ShowMessage("Done!", plat::kMbOk, core::ProgramName);
+    core::Say("Done!");
     finish();
 }
 

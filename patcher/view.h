@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/platform.h"
+#include "core/program.h"
 
 namespace morrent::view {
 
@@ -19,9 +20,7 @@ void StartDrag();
 // Picture2: the hidden work box of the patch command.
 plat::PictureBox& Picture2();
 
-struct Version {
-    int major = 0, minor = 0, revision = 0;
-};
-Version ProgramVersion();
+// The program's version numbers, from its own version information.
+core::Version ProgramVersion();
 
 }  // namespace morrent::view

@@ -34,7 +34,7 @@ void RepaintStatus() { pv::Repaints.push_back(pv::StatusText); }
 plat::WindowHandle Handle() { return 0x3011; }
 void StartDrag() { ++pv::Drags; }
 plat::PictureBox& Picture2() { return pv::Box(); }
-Version ProgramVersion() { return {MORRENT_VERSION_MAJOR, MORRENT_VERSION_MINOR, MORRENT_VERSION_REVISION}; }
+core::Version ProgramVersion() { return {MORRENT_VERSION_MAJOR, MORRENT_VERSION_MINOR, MORRENT_VERSION_REVISION}; }
 }  // namespace view
 
 }  // namespace morrent

@@ -10,15 +10,13 @@
 namespace morrent {
 
 std::string ProgramCaption() {
-    const view::Version v = view::ProgramVersion();
-    return "Morrent [" + std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.revision) + "]";
+    return core::VersionCaption("Morrent", view::ProgramVersion());
 }
 
 void Startup() {
     view::SetCaption(ProgramCaption());
     TempPath = plat::GetEnvironment("TEMP");
-    const std::string trimmed = core::TrimSpaces(TempPath);
-    TempSep = (!trimmed.empty() && trimmed.back() == '\\') ? "" : "\\";
+    TempSep = core::SeparatorAfter(TempPath);
     const std::string probe = TempPath + TempSep + "test.out";
     try {
         core::BinFile file(probe, core::OpenMode::ReadWrite);
@@ -86,13 +84,11 @@ bool MouseDown(double x, double y) {
 
 void RestoreCommand() {
     if (!core::HasBackup(core::kTexturesArchive)) {
-        plat::ShowMessage(core::MechPath + core::MechSep + "textures.mw4b is missing can't restore!", plat::kMbOk,
-                          core::ProgramName);
+        core::Say(core::MechPath + core::MechSep + "textures.mw4b is missing can't restore!");
         return;
     }
     if (!core::HasBackup(core::kPropsArchive)) {
-        plat::ShowMessage(core::MechPath + core::MechSep + "props.mw4b is missing can't restore!", plat::kMbOk,
-                          core::ProgramName);
+        core::Say(core::MechPath + core::MechSep + "props.mw4b is missing can't restore!");
         return;
     }
     // A backup that is cut short or damaged is never copied over an archive.

@@ -147,8 +147,8 @@ bool ShowOpenDialog(const OpenDialogSettings& settings, std::string& chosenPath)
     return true;
 }
 
-Version ProgramVersion() {
-    Version v;
+core::Version ProgramVersion() {
+    core::Version v;
     plat::OwnVersion(v.major, v.minor, v.revision);
     return v;
 }

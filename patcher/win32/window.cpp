@@ -93,8 +93,8 @@ void StartDrag() {
 
 plat::PictureBox& Picture2() { return g_window.picture2; }
 
-Version ProgramVersion() {
-    Version v;
+core::Version ProgramVersion() {
+    core::Version v;
     plat::OwnVersion(v.major, v.minor, v.revision);
     return v;
 }
