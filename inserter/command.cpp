@@ -7,12 +7,8 @@
 namespace vellix {
 
 void ResetState() {
+    core::ResetState();
     core::ProgramName = "Vellix";
-    core::MechPath = core::MechSep = core::CDPath = "";
-    core::Header = {};
-    core::Directory.clear();
-    for (auto& slot : core::TextureIndex) slot.fill(0);
-    core::LobbyIndex.fill(0);
     LoadedImage = {};
     WorkImage = {};
     CurrentSlot = 0;

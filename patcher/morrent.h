@@ -21,6 +21,10 @@ inline bool PassRunning = false;
 
 std::string ProgramCaption();  // "Morrent [2.0.0]"
 
+// Every global of Morrent, and those of the core it uses, as at the program's
+// start: for runs of the commands one after another in one process.
+void ResetState();
+
 // Caption, TEMP test and game test; ends the program (core::EndProgram),
 // after its message, when either fails.
 void Startup();

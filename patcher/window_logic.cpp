@@ -13,6 +13,15 @@ std::string ProgramCaption() {
     return core::VersionCaption("Morrent", view::ProgramVersion());
 }
 
+void ResetState() {
+    core::ResetState();
+    core::ProgramName = "Morrent";
+    TempPath.clear();
+    TempSep.clear();
+    PlaceholderBytes.clear();
+    PassRunning = false;
+}
+
 void Startup() {
     view::SetCaption(ProgramCaption());
     TempPath = plat::GetEnvironment("TEMP");

@@ -32,11 +32,7 @@ public:
     void SetUp() override {
         portable::Reset();
         pv::Reset();
-        core::ProgramName = "Morrent";
-        core::MechPath = core::MechSep = core::CDPath = "";
-        core::SkinTextureRefs = {};
-        core::LobbySkinRefs = {};
-        morrent::PassRunning = false;
+        morrent::ResetState();
         fs::create_directories(dir.path() / "temp");
         fs::create_directories(dir.path() / "program");
         fs::create_directories(dir.path() / "drives" / "c");
@@ -48,6 +44,11 @@ public:
         game = dir / "game";
         portable::SetRegistryText(core::kGameKey, "EXE Path", game);
         portable::SetRegistryText(core::kGameKey, "CDPath", "D:\\");
+    }
+    // A new run inside a test: what happens between two tests.
+    void Restart() {
+        TearDown();
+        SetUp();
     }
     void TearDown() override {
         fs::current_path(OriginalFolder());

@@ -98,7 +98,7 @@ public:
 TEST_F(Hostile, VellixStartUpEndsOnADamagedDirectory) {
     for (const DamageCase& c : kDamages) {
         if (!*c.reason) continue;  // a directory that reads is the insert's to meet
-        SetUp();
+        Restart();
         PatchAndIndex();
         DamageArchive(Resource("textures.mw4"), c.damage, 0);
         const auto before = Files();
@@ -113,7 +113,7 @@ TEST_F(Hostile, VellixStartUpEndsOnADamagedDirectory) {
 
 TEST_F(Hostile, VellixInsertLeavesADamagedSlotAsItWas) {
     for (Damage damage : {Damage::DataOutside, Damage::NegativeStoredSize}) {
-        SetUp();
+        Restart();
         PatchAndIndex();
         const std::size_t at = Slot20Mip3();
         DamageArchive(Resource("textures.mw4"), damage, at);
@@ -141,7 +141,7 @@ TEST_F(Hostile, VellixInsertLeavesADamagedSlotAsItWas) {
 
 TEST_F(Hostile, MorrentNeverRebuildsOrRestoresFromADamagedBackup) {
     for (const DamageCase& c : kDamages) {
-        SetUp();
+        Restart();
         PatchAndIndex();
         DamageArchive(Resource("textures.mw4b"), c.damage, 3);
         const auto before = Files();
@@ -163,7 +163,7 @@ TEST_F(Hostile, MorrentNeverRebuildsOrRestoresFromADamagedBackup) {
 TEST_F(Hostile, MorrentMakesNoBackupOfADamagedArchive) {
     for (const char* archive : {"textures.mw4", "props.mw4"})
         for (const DamageCase& c : kDamages) {
-            SetUp();
+            Restart();
             DamageArchive(Resource(archive), c.damage, 3);
             const auto before = Files();
             ASSERT_TRUE(StartMorrent());

@@ -177,7 +177,7 @@ TEST_F(Patching, MissingFilesAreReported) {
          {"Mechwarrior path is invalid!"}, true, false},
     };
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         MakeGame();
         ASSERT_TRUE(Start());
         c.remove(*this);
@@ -216,7 +216,7 @@ TEST_F(Patching, ABackupCopyThatFailsLeavesNoBackupAndNoChange) {
         bool fails;
     } cases[] = {{"cut short", 1000000, false}, {"failed outright", -1, true}};
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         MakeGame();
         const auto textures = ReadBytes(Resource("textures.mw4"));
         const auto props = ReadBytes(Resource("props.mw4"));
@@ -286,7 +286,7 @@ TEST_F(Patching, ABadPieceStopsWithTheArchiveLeftAsItWas) {
         {"a 64x64 picture", testsupport::Bmp24(64, 64, testsupport::PatternPixels(64, 64))},
     };
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         MakeGame();
         const auto textures = ReadBytes(Resource("textures.mw4"));
         auto blob = ReadBytes("blob.blb");

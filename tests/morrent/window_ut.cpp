@@ -33,7 +33,7 @@ TEST(MakeWindowRegion, OneRectanglePerRunAndEveryMergedRegionDeleted) {
     EXPECT_EQ(portable::RegionRects(full)[0].right, 4);
     plat::DeleteRegion(full);
 
-    // Magenta 0xFF00FF only: a near-magenta pixel ("n" would be 255,110,10?) is kept.
+    // Only pure magenta is cut away; each run of other pixels in a row is one rectangle.
     plat::RegionHandle split = RegionOf({"aammbmab", "mmmmmmmm", "xmmmmmmm"}, box);
     const auto& rects = portable::RegionRects(split);
     ASSERT_EQ(rects.size(), 4u);

@@ -36,6 +36,11 @@ public:
         portable::SetRegistryText(core::kGameKey, "CDPath", "D:\\");
     }
     void TearDown() override { portable::SetDriveRoot(""); }
+    // A new run inside a test: what happens between two tests.
+    void Restart() {
+        TearDown();
+        SetUp();
+    }
 
     gamegen::Game MakeGame(const gamegen::Options& options = {}) { return gamegen::WriteGame(game, options); }
     void Prepare() {

@@ -28,7 +28,7 @@ public:
         vellix::SkinClick(slot);
         return core::RunCommand(vellix::InsertSkin);
     }
-    // The data of the entry at a position, read independently of the core.
+    // The bytes of the entry at a position, where the core's directory reader places them.
     std::vector<std::uint8_t> EntryData(const std::string& archive, std::size_t position) {
         auto bytes = ReadBytes(Resource(archive));
         core::ReadArchiveDirectory(Resource(archive));
@@ -198,7 +198,7 @@ TEST_F(Insert, OneWrongLengthOrAStalePositionMeansNotPatched) {
          }},
     };
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         Prepare();
         Started();
         Load();
@@ -230,7 +230,7 @@ TEST_F(Insert, AnErrorShowsNumberDescriptionAndStepThenEnds) {
         {"props.mw4", "Open File "},
     };
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         Prepare();
         Started();
         Load();
@@ -289,7 +289,7 @@ TEST_F(Insert, ADamagedArchiveIsLeftAsItWas) {
          }},
     };
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         Prepare();
         Started();
         Load();

@@ -71,19 +71,19 @@ TEST_F(Open, AcceptsA512PictureOfEachKind) {
     EXPECT_EQ(pv::DialogsShown.back().defaultExtension, "*.bmp;*.tga;*.jpg");
     EXPECT_EQ(pv::DialogsShown.back().flags, 6148u);
 
-    SetUp();
+    Restart();
     WriteBytes(dir / "skin.tga", Tga(2, 24, 512, 512));
     Choose(dir / "skin.tga");
     ExpectLoaded(&pixels);  // stored bottom row first, shown upright
 
-    SetUp();
+    Restart();
     std::vector<std::uint8_t> rgb(512 * 512 * 3, 90);
     WriteBytes(dir / "Skin.JPG", pictures::EncodeJpeg(512, 512, rgb, 90));
     Choose(dir / "Skin.JPG");
     ExpectLoaded(nullptr);
     EXPECT_NEAR(vellix::LoadedImage.Pixels[0], 90, 3);
 
-    SetUp();
+    Restart();
     // The kind is the last three letters of the path: "notabmp" goes to the loader.
     WriteBytes(dir / "notabmp", testsupport::Bmp24(512, 512, pixels));
     Choose(dir / "notabmp");
@@ -112,7 +112,7 @@ TEST_F(Open, RefusesEveryOtherPicture) {
     };
     const auto good = testsupport::PatternPixels(512, 512);
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         WriteBytes(dir / "good.bmp", bmp512);
         Choose(dir / "good.bmp");  // a refusal after a success
         portable::Messages().clear();

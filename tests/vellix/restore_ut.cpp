@@ -62,7 +62,7 @@ TEST_F(Restore, CopiesEachBackupThatExists) {
         {false, false, {"Backup texture file doesn't exist!", "Backup props file doesn't exists!"}, {"Done."}},
     };
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         Backups(c.textures, c.props);
         EXPECT_TRUE(Run(plat::kIdYes));
         std::vector<std::string> texts = Texts();

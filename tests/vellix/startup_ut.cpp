@@ -47,7 +47,7 @@ TEST_F(Startup, LaterRunsTrustValidIndexFilesEvenAfterPreparing) {
     ASSERT_TRUE(Start());
     const auto textures = ReadBytes(Resource("textures.inx"));
     Prepare();  // the patcher keeps every position
-    SetUp();
+    Restart();
     ASSERT_TRUE(Start());
     EXPECT_TRUE(portable::Messages().empty());
     EXPECT_FALSE(pv::Shown);
@@ -85,15 +85,15 @@ TEST_F(Startup, IndexFilesThatNoLongerFitAreRebuilt) {
          }},
     };
     for (const Case& c : cases) {
-        SetUp();
+        Restart();
         MakeGame();
         ASSERT_TRUE(Start());
         c.damage(*this);
-        SetUp();
+        Restart();
         ASSERT_TRUE(Start()) << c.what;
         EXPECT_EQ(Texts(), std::vector<std::string>{kChanged}) << c.what;
         EXPECT_EQ(ReadBytes(Resource("textures.inx")).size(), 444u);
-        SetUp();
+        Restart();
         ASSERT_TRUE(Start());
         EXPECT_TRUE(portable::Messages().empty()) << c.what << ": the rebuilt index holds";
     }
@@ -106,7 +106,7 @@ TEST_F(Startup, MissingLobbyIndexRebuildsBothTables) {
     auto textures = ReadBytes(Resource("textures.inx"));
     textures[0] = 0x33;  // a value the rebuild replaces
     testsupport::WriteBytes(Resource("textures.inx"), textures);
-    SetUp();
+    Restart();
     ASSERT_TRUE(Start());
     EXPECT_EQ(Texts(), std::vector<std::string>{kCreated});
     EXPECT_NE(ReadBytes(Resource("textures.inx"))[0], 0x33);
@@ -124,7 +124,7 @@ TEST_F(Startup, MissingPictureIndexesEveryTimeWithItsBoxes) {
     expected.push_back(kChanged);  // cell value 0 never matches
     expected.insert(expected.end(), once.begin(), once.end());
     EXPECT_EQ(Texts(), expected);
-    SetUp();
+    Restart();
     ASSERT_TRUE(Start());
     expected.erase(expected.begin(), expected.begin() + 8);
     EXPECT_EQ(Texts(), expected);
