@@ -136,17 +136,13 @@ void CaptureImage(const plat::PictureBox& box, ImageBuffer& image) {
     image.Height = height;
     image.BitsPerPixel = 24;
     std::uint8_t info[1064] = {};
-    PutU32(info + 0, 40);
-    PutU32(info + 4, std::uint32_t(width));
-    PutU32(info + 8, std::uint32_t(height));
-    PutU16(info + 12, 1);
-    PutU16(info + 14, 24);
+    plat::PutDibHeader(info, width, height, 24);
     const std::size_t w = std::size_t(std::max(width, 0));
     const std::size_t h = std::size_t(std::max(height, 0));
     const std::size_t rowBytes = w * 3;
     image.Pixels.assign(rowBytes * h, 0);
     if (w == 0 || h == 0) return;
-    const std::size_t padded = (rowBytes + 3) & ~std::size_t(3);
+    const std::size_t padded = plat::DibRowBytes(width, 24);
     if (padded == rowBytes) {
         plat::GetBoxDIBits(box, height, image.Pixels.data(), info);
         return;

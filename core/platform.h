@@ -92,6 +92,26 @@ void SetHourglass(bool on);
 void ProcessPendingMessages();
 
 // ---- picture boxes ---------------------------------------------------------
+// Device-independent bitmaps, as GetDIBits and StretchDIBits take them.
+// Bytes of one row: every row starts at a multiple of 4 bytes.
+constexpr std::size_t DibRowBytes(int width, int bitsPerPixel) {
+    return (std::size_t(width > 0 ? width : 0) * std::size_t(bitsPerPixel) + 31) / 32 * 4;
+}
+// The 40-byte BITMAPINFOHEADER at the start of info: its size, width, height
+// (negative: rows stored top row first), one plane, the depth, no
+// compression; the other fields zero.
+inline void PutDibHeader(std::uint8_t* info, int width, int height, int bitsPerPixel) {
+    const auto put = [info](int at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) info[at + i] = std::uint8_t(value >> (8 * i));
+    };
+    for (int i = 0; i < 40; ++i) info[i] = 0;
+    put(0, 40, 4);
+    put(4, std::uint32_t(width), 4);
+    put(8, std::uint32_t(height), 4);
+    put(12, 1, 2);
+    put(14, std::uint32_t(bitsPerPixel), 2);
+}
+
 // A picture box with a persistent image and a device context, sized to the
 // picture loaded into it, measuring in pixels, without a border.
 struct PictureBoxImpl;

@@ -413,7 +413,7 @@ void ProcessPendingMessages() {
 
 // ---- picture boxes --------------------------------------------------------------
 namespace {
-std::size_t PaddedRow(int width) { return (std::size_t(width) * 3 + 3) & ~std::size_t(3); }
+std::size_t PaddedRow(int width) { return DibRowBytes(width, 24); }
 
 // Decoded top row first, 3 bytes a pixel in red, green, blue order.
 struct Decoded {
@@ -572,7 +572,7 @@ void DrawDIBits(PictureBox& box, int width, int height, const std::uint8_t* bits
     const int depth = core::GetU16(info + 14);
     const bool topDown = core::GetI32(info + 8) < 0;
     const std::size_t boxStride = PaddedRow(b.width);
-    const std::size_t srcStride = depth == 24 ? PaddedRow(width) : (std::size_t(width) + 3) & ~std::size_t(3);
+    const std::size_t srcStride = DibRowBytes(width, depth == 24 ? 24 : 8);
     const int rows = std::min(height, b.height), cols = std::min(width, b.width);
     for (int y = 0; y < rows; ++y) {
         // Picture row y (0 = top) comes from the source in its declared order and

@@ -21,12 +21,7 @@ void RefreshPicture() {
 void DrawImage(plat::PictureBox& box, const core::ImageBuffer& image) {
     // The BITMAPINFO is kept between calls, as the colour table can be large.
     static std::uint8_t info[40 + 1024];
-    std::memset(info, 0, 40);
-    core::PutU32(info, 40);
-    core::PutU32(info + 4, std::uint32_t(image.Width));
-    core::PutU32(info + 8, std::uint32_t(-image.Height));  // negative: top row first
-    core::PutU16(info + 12, 1);
-    core::PutU16(info + 14, image.BitsPerPixel);
+    plat::PutDibHeader(info, image.Width, -image.Height, image.BitsPerPixel);  // negative: top row first
     if (image.BitsPerPixel == 8) {
         for (std::size_t i = 0; i < 256 && i < image.Palette.size(); ++i) {
             info[40 + i * 4] = image.Palette[i].Blue;
@@ -39,7 +34,7 @@ void DrawImage(plat::PictureBox& box, const core::ImageBuffer& image) {
     const std::size_t depth = image.BitsPerPixel == 24 ? 3 : image.BitsPerPixel == 8 ? 1 : 0;
     if (depth == 0) return;
     const std::size_t rowBytes = std::size_t(image.Width) * depth;
-    const std::size_t padded = (rowBytes + 3) & ~std::size_t(3);
+    const std::size_t padded = plat::DibRowBytes(image.Width, int(depth * 8));
     if (image.Pixels.size() < rowBytes * std::size_t(image.Height)) return;
     if (padded == rowBytes) {
         plat::DrawDIBits(box, image.Width, image.Height, image.Pixels.data(), info);
