@@ -7,13 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "platform.h"
+
 namespace core {
 
-enum class OpenMode {
-    Read,       // existing file, reading only
-    ReadWrite,  // reading and writing; created when missing, never shortened
-    Create,     // a new, empty file for writing (an existing one is cut to 0)
-};
+using plat::OpenMode;
 
 // One open file. Not copyable; closes itself. Reads past the end return fewer
 // bytes (never an error), as the system's readers expect; write failures raise.

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "binfile.h"
 #include "program.h"
 
 namespace core {

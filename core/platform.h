@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "binfile.h"
 
 namespace plat {
 
@@ -37,8 +36,18 @@ long QueryRegistryValue(RegKey key, const std::string& name, std::uint32_t& type
 void CloseRegistryKey(RegKey key);
 
 // ---- files ---------------------------------------------------------------
+enum class OpenMode {
+    Read,       // existing file, reading only
+    ReadWrite,  // reading and writing; created when missing, never shortened
+    Create,     // a new, empty file for writing (an existing one is cut to 0)
+};
 // Opens a file for core::BinFile; raises core::Error when it cannot.
-std::FILE* OpenFile(const std::string& path, core::OpenMode mode);
+std::FILE* OpenFile(const std::string& path, OpenMode mode);
+// 64-bit positions in an open file (the C library's own are 32-bit on
+// Windows); each raises the access error (75) naming path when it fails.
+void FileSeek(std::FILE* file, std::uint64_t offset, const std::string& path);
+std::uint64_t FileTell(std::FILE* file, const std::string& path);
+std::uint64_t FileSize(std::FILE* file, const std::string& path);  // keeps the position
 // The directory search behind FileExists: true when at least one name matches
 // the path (wildcards allowed in its last part) under the attribute mask; 0
 // matches ordinary files (read-only and archived ones too), never hidden or

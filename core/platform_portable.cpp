@@ -225,25 +225,33 @@ bool Injected() {
 }
 }  // namespace
 
-std::FILE* OpenFile(const std::string& path, core::OpenMode mode) {
+namespace {
+using Positions = stdio::Positions<fseeko, ftello>;
+}  // namespace
+
+void FileSeek(std::FILE* file, std::uint64_t offset, const std::string& path) { Positions::Seek(file, offset, path); }
+std::uint64_t FileTell(std::FILE* file, const std::string& path) { return Positions::Tell(file, path); }
+std::uint64_t FileSize(std::FILE* file, const std::string& path) { return Positions::Size(file, path); }
+
+std::FILE* OpenFile(const std::string& path, OpenMode mode) {
     if (Injected()) RaiseInjected(path);
     const fs::path host = portable::HostPath(path);
     std::error_code ec;
     if (fs::is_directory(host, ec)) core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
     const bool exists = fs::exists(host, ec);
-    if (mode != core::OpenMode::Read && exists && ReadOnly(host))
+    if (mode != OpenMode::Read && exists && ReadOnly(host))
         core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
     std::FILE* f = nullptr;
     errno = 0;
     switch (mode) {
-        case core::OpenMode::Read: f = std::fopen(host.c_str(), "rb"); break;
-        case core::OpenMode::ReadWrite:
+        case OpenMode::Read: f = std::fopen(host.c_str(), "rb"); break;
+        case OpenMode::ReadWrite:
             f = std::fopen(host.c_str(), exists ? "r+b" : "w+b");
             break;
-        case core::OpenMode::Create: f = std::fopen(host.c_str(), "w+b"); break;
+        case OpenMode::Create: f = std::fopen(host.c_str(), "w+b"); break;
     }
     if (f) return f;
-    if (errno == ENOENT && mode == core::OpenMode::Read) core::Raise(core::err::FileNotFound, "File not found: " + path);
+    if (errno == ENOENT && mode == OpenMode::Read) core::Raise(core::err::FileNotFound, "File not found: " + path);
     if (errno == ENOENT) core::Raise(core::err::PathNotFound, "Path not found: " + path);
     if (errno == ENOSPC) core::Raise(core::err::DiskFull, "Disk full");
     if (errno == EACCES || errno == EPERM || errno == EROFS) core::Raise(core::err::PermissionDenied, "Permission denied: " + path);
@@ -507,16 +515,10 @@ bool DecodeBmp(const std::vector<std::uint8_t>& bytes, Decoded& out) {
     return true;
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-    core::BinFile file(path, core::OpenMode::Read);
-    std::vector<std::uint8_t> bytes(std::size_t(file.Size()));
-    bytes.resize(file.Read(bytes.data(), bytes.size()));
-    return bytes;
-}
 }  // namespace
 
 void LoadPicture(PictureBox& box, const std::string& path) {
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+    const std::vector<std::uint8_t> bytes = stdio::ReadWholeFile(path);
     if (!core::PictureFitsLoader(bytes.data(), bytes.size())) core::Raise(core::err::InvalidPicture, "Invalid picture");
     Decoded picture;
     bool ok = false;
@@ -569,8 +571,8 @@ void GetBoxDIBits(const PictureBox& box, int lines, std::uint8_t* bits, std::uin
 void DrawDIBits(PictureBox& box, int width, int height, const std::uint8_t* bits,
                 const std::uint8_t* info) {
     PictureBoxImpl& b = box.impl();
-    const int depth = core::GetU16(info + 14);
-    const bool topDown = core::GetI32(info + 8) < 0;
+    const int depth = info[14] | info[15] << 8;
+    const bool topDown = (info[11] & 0x80) != 0;  // a negative height: rows stored top row first
     const std::size_t boxStride = PaddedRow(b.width);
     const std::size_t srcStride = DibRowBytes(width, depth == 24 ? 24 : 8);
     const int rows = std::min(height, b.height), cols = std::min(width, b.width);

@@ -4,27 +4,72 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "error.h"
+#include "platform.h"
 
 namespace plat::stdio {
 
+[[noreturn]] inline void AccessFailed(const std::string& path) {
+    core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
+}
+
 inline std::size_t Read(std::FILE* file, void* data, std::size_t count, const std::string& path) {
     const std::size_t got = std::fread(data, 1, count, file);
-    if (got < count && std::ferror(file)) core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
+    if (got < count && std::ferror(file)) AccessFailed(path);
     if (got < count) std::clearerr(file);  // at the end: a later write must still work
     return got;
 }
 
 [[noreturn]] inline void WriteFailed(const std::string& path) {
     if (errno == ENOSPC) core::Raise(core::err::DiskFull, "Disk full");
-    core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
+    AccessFailed(path);
 }
 
 inline void Write(std::FILE* file, const void* data, std::size_t count, const std::string& path) {
     errno = 0;
     if (std::fwrite(data, 1, count, file) != count) WriteFailed(path);
+}
+
+// Positions through the platform's 64-bit calls: seek64(file, offset,
+// whence) and tell64(file), returning nonzero and negative on failure.
+template <auto seek64, auto tell64>
+struct Positions {
+    static void Seek(std::FILE* file, std::uint64_t offset, const std::string& path) {
+        if (seek64(file, offset, SEEK_SET) != 0) AccessFailed(path);
+    }
+    static std::uint64_t Tell(std::FILE* file, const std::string& path) {
+        const auto at = tell64(file);
+        if (at < 0) AccessFailed(path);
+        return std::uint64_t(at);
+    }
+    static std::uint64_t Size(std::FILE* file, const std::string& path) {
+        const std::uint64_t at = Tell(file, path);
+        if (seek64(file, 0, SEEK_END) != 0) AccessFailed(path);
+        const std::uint64_t end = Tell(file, path);
+        Seek(file, at, path);
+        return end;
+    }
+};
+
+// A file the layer opened for reading, closed on every way out.
+struct OpenedFile {
+    std::FILE* f;
+    explicit OpenedFile(std::FILE* file) : f(file) {}
+    ~OpenedFile() { std::fclose(f); }
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+};
+
+// The whole of a file, read through the layer's own calls.
+inline std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+    OpenedFile file{OpenFile(path, OpenMode::Read)};
+    std::vector<std::uint8_t> bytes(std::size_t(FileSize(file.f, path)));
+    bytes.resize(FileRead(file.f, bytes.data(), bytes.size(), path));
+    return bytes;
 }
 
 inline void Close(std::FILE* file, const std::string& path) {

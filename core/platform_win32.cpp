@@ -43,20 +43,28 @@ long QueryRegistryValue(RegKey key, const std::string& name, std::uint32_t& type
 void CloseRegistryKey(RegKey key) { RegCloseKey(reinterpret_cast<HKEY>(key)); }
 
 // ---- files -------------------------------------------------------------------
-std::FILE* OpenFile(const std::string& path, core::OpenMode mode) {
+namespace {
+using Positions = stdio::Positions<_fseeki64, _ftelli64>;
+}  // namespace
+
+void FileSeek(std::FILE* file, std::uint64_t offset, const std::string& path) { Positions::Seek(file, offset, path); }
+std::uint64_t FileTell(std::FILE* file, const std::string& path) { return Positions::Tell(file, path); }
+std::uint64_t FileSize(std::FILE* file, const std::string& path) { return Positions::Size(file, path); }
+
+std::FILE* OpenFile(const std::string& path, OpenMode mode) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    const char* how = mode == core::OpenMode::Read ? "rb"
-                      : mode == core::OpenMode::Create ? "w+b"
+    const char* how = mode == OpenMode::Read ? "rb"
+                      : mode == OpenMode::Create ? "w+b"
                       : exists ? "r+b" : "w+b";
     SetLastError(0);
     std::FILE* f = std::fopen(path.c_str(), how);
     if (f) return f;
     switch (GetLastError()) {
         case ERROR_FILE_NOT_FOUND:
-            core::Raise(mode == core::OpenMode::Read ? core::err::FileNotFound : core::err::PathNotFound,
+            core::Raise(mode == OpenMode::Read ? core::err::FileNotFound : core::err::PathNotFound,
                         "File not found: " + path);
         case ERROR_PATH_NOT_FOUND: core::Raise(core::err::PathNotFound, "Path not found: " + path);
         case ERROR_DISK_FULL:
@@ -326,19 +334,23 @@ void SetBoxBitmap(PictureBox& box, HBITMAP bitmap) {
 }
 
 void LoadPicture(PictureBox& box, const std::string& path) {
-    core::BinFile file(path, core::OpenMode::Read);
-    const std::uint64_t size = file.Size();
-    if (size == 0 || size > 0x7FFFFFFF) core::Raise(core::err::InvalidPicture, "Invalid picture");
+    std::uint64_t size = 0;
+    std::size_t got = 0;
     GlobalMemory memory;
-    memory.handle = GlobalAlloc(GMEM_MOVEABLE, SIZE_T(size));
-    if (!memory.handle) core::Raise(core::err::OutOfMemory, "Out of memory");
-    void* bytes = GlobalLock(memory.handle);
-    const std::size_t got = file.Read(bytes, std::size_t(size));
-    // The size its header declares, before the system's loader allocates for it.
-    const bool fits = got == size && core::PictureFitsLoader(static_cast<const std::uint8_t*>(bytes), got);
-    GlobalUnlock(memory.handle);
-    file.Close();
-    if (got != size) core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
+    bool fits = false;
+    {
+        stdio::OpenedFile file{OpenFile(path, OpenMode::Read)};
+        size = FileSize(file.f, path);
+        if (size == 0 || size > 0x7FFFFFFF) core::Raise(core::err::InvalidPicture, "Invalid picture");
+        memory.handle = GlobalAlloc(GMEM_MOVEABLE, SIZE_T(size));
+        if (!memory.handle) core::Raise(core::err::OutOfMemory, "Out of memory");
+        void* bytes = GlobalLock(memory.handle);
+        got = FileRead(file.f, bytes, std::size_t(size), path);
+        // The size its header declares, before the system's loader allocates for it.
+        fits = got == size && core::PictureFitsLoader(static_cast<const std::uint8_t*>(bytes), got);
+        GlobalUnlock(memory.handle);
+    }
+    if (got != size) stdio::AccessFailed(path);
     if (!fits) core::Raise(core::err::InvalidPicture, "Invalid picture");
 
     ComPtr<IStream> stream;
