@@ -225,13 +225,8 @@ bool Injected() {
 }
 }  // namespace
 
-namespace {
-using Positions = stdio::Positions<fseeko, ftello>;
-}  // namespace
-
-void FileSeek(std::FILE* file, std::uint64_t offset, const std::string& path) { Positions::Seek(file, offset, path); }
-std::uint64_t FileTell(std::FILE* file, const std::string& path) { return Positions::Tell(file, path); }
-std::uint64_t FileSize(std::FILE* file, const std::string& path) { return Positions::Size(file, path); }
+int stdio::Seek64(std::FILE* file, std::int64_t offset, int whence) { return fseeko(file, off_t(offset), whence); }
+std::int64_t stdio::Tell64(std::FILE* file) { return ftello(file); }
 
 std::FILE* OpenFile(const std::string& path, OpenMode mode) {
     if (Injected()) RaiseInjected(path);

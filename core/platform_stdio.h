@@ -34,26 +34,11 @@ inline void Write(std::FILE* file, const void* data, std::size_t count, const st
     if (std::fwrite(data, 1, count, file) != count) WriteFailed(path);
 }
 
-// Positions through the platform's 64-bit calls: seek64(file, offset,
-// whence) and tell64(file), returning nonzero and negative on failure.
-template <auto seek64, auto tell64>
-struct Positions {
-    static void Seek(std::FILE* file, std::uint64_t offset, const std::string& path) {
-        if (seek64(file, offset, SEEK_SET) != 0) AccessFailed(path);
-    }
-    static std::uint64_t Tell(std::FILE* file, const std::string& path) {
-        const auto at = tell64(file);
-        if (at < 0) AccessFailed(path);
-        return std::uint64_t(at);
-    }
-    static std::uint64_t Size(std::FILE* file, const std::string& path) {
-        const std::uint64_t at = Tell(file, path);
-        if (seek64(file, 0, SEEK_END) != 0) AccessFailed(path);
-        const std::uint64_t end = Tell(file, path);
-        Seek(file, at, path);
-        return end;
-    }
-};
+// The platform's 64-bit seek (whence as fseek's; nonzero on failure) and
+// tell (negative on failure); each platform layer defines them. FileSeek,
+// FileTell and FileSize (platform_stdio.cpp) build on them.
+int Seek64(std::FILE* file, std::int64_t offset, int whence);
+std::int64_t Tell64(std::FILE* file);
 
 // A file the layer opened for reading, closed on every way out.
 struct OpenedFile {

@@ -43,13 +43,8 @@ long QueryRegistryValue(RegKey key, const std::string& name, std::uint32_t& type
 void CloseRegistryKey(RegKey key) { RegCloseKey(reinterpret_cast<HKEY>(key)); }
 
 // ---- files -------------------------------------------------------------------
-namespace {
-using Positions = stdio::Positions<_fseeki64, _ftelli64>;
-}  // namespace
-
-void FileSeek(std::FILE* file, std::uint64_t offset, const std::string& path) { Positions::Seek(file, offset, path); }
-std::uint64_t FileTell(std::FILE* file, const std::string& path) { return Positions::Tell(file, path); }
-std::uint64_t FileSize(std::FILE* file, const std::string& path) { return Positions::Size(file, path); }
+int stdio::Seek64(std::FILE* file, std::int64_t offset, int whence) { return _fseeki64(file, offset, whence); }
+std::int64_t stdio::Tell64(std::FILE* file) { return _ftelli64(file); }
 
 std::FILE* OpenFile(const std::string& path, OpenMode mode) {
     const DWORD attributes = GetFileAttributesA(path.c_str());

@@ -57,6 +57,11 @@ public:
         WriteBytes(Resource("textures.mw4"), p.textures);
         WriteBytes(Resource("props.mw4"), p.props);
     }
+    // The archives, and the backups (none when p is null), as given.
+    void PutAll(const Pair& archives, const Pair* backups) {
+        Put(archives);
+        PutBackups(backups);
+    }
     void PutBackups(const Pair* p) {
         for (const char* a : kArchives) fs::remove(Resource(std::string(a) + "b"));
         if (!p) return;
@@ -75,20 +80,22 @@ public:
 
     // The commands, each after the start-up of its program; true when it
     // showed its success message.
-    bool Patch() {
+    // Morrent started, then command with the operations counted; false when
+    // the start-up ended the program.
+    bool RunMorrent(void (*command)()) {
         portable::Reset();
         SetRegistry();
         if (!core::RunCommand(morrent::Startup)) return false;
         Count();
-        core::RunCommand(morrent::PatchCommand);
-        return !portable::Messages().empty() && portable::Messages().back().text == "Done!";
+        core::RunCommand(command);
+        return true;
+    }
+    bool Patch() {
+        return RunMorrent(morrent::PatchCommand) && !portable::Messages().empty() &&
+               portable::Messages().back().text == "Done!";
     }
     bool MorrentRestore() {
-        portable::Reset();
-        SetRegistry();
-        if (!core::RunCommand(morrent::Startup)) return false;
-        Count();
-        core::RunCommand(morrent::RestoreCommand);
+        if (!RunMorrent(morrent::RestoreCommand)) return false;
         // The question, and nothing after it.
         return portable::Messages().size() == 1 && portable::Messages()[0].text == "Restore from backup?";
     }
@@ -192,10 +199,7 @@ void WalkThePatch(Faults& t, bool backups) {
     ASSERT_TRUE(t.Patch());
     const Pair patched = t.Archives(), original = t.original;
     t.Walk(
-        [&] {
-            t.Put(original);
-            t.PutBackups(backups ? &original : nullptr);
-        },
+        [&] { t.PutAll(original, backups ? &original : nullptr); },
         [&] { return t.Patch(); },
         [&](bool succeeded) {
             const Pair now = t.Archives();
@@ -229,10 +233,7 @@ void WalkTheRestore(Faults& t, const std::function<bool()>& restore) {
     ASSERT_TRUE(t.Patch());
     const Pair patched = t.Archives(), original = t.original;
     t.Walk(
-        [&] {
-            t.Put(patched);
-            t.PutBackups(&original);
-        },
+        [&] { t.PutAll(patched, &original); },
         restore,
         [&](bool succeeded) {
             if (succeeded) {
@@ -263,10 +264,7 @@ void WalkTheInsert(Faults& t, bool backups) {
     // Without backups, what the insert backs up is the patched pair.
     const Pair kept = backups ? original : patched;
     t.Walk(
-        [&] {
-            t.Put(patched);
-            t.PutBackups(backups ? &original : nullptr);
-        },
+        [&] { t.PutAll(patched, backups ? &original : nullptr); },
         [&] { return t.Insert(); },
         [&](bool succeeded) {
             if (succeeded) {
