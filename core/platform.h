@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-
 namespace plat {
 
 using WindowHandle = std::uintptr_t;

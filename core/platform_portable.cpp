@@ -296,7 +296,7 @@ void FileFlushToDisk(std::FILE* file, const std::string& path) {
     if (Injected()) RaiseInjected(path);
     errno = 0;
     if (std::fflush(file) != 0) stdio::WriteFailed(path);
-    if (fsync(fileno(file)) != 0) core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
+    if (fsync(fileno(file)) != 0) stdio::AccessFailed(path);
 }
 
 void ReplaceWith(const std::string& from, const std::string& to) {
@@ -304,8 +304,7 @@ void ReplaceWith(const std::string& from, const std::string& to) {
     const fs::path hostTo = portable::HostPath(to);
     // Windows refuses to replace a read-only file.
     if (ReadOnly(hostTo)) core::Raise(core::err::PermissionDenied, "Permission denied: " + to);
-    if (std::rename(portable::HostPath(from).c_str(), hostTo.c_str()) != 0)
-        core::Raise(core::err::PathFileAccess, "Path/File access error: " + to);
+    if (std::rename(portable::HostPath(from).c_str(), hostTo.c_str()) != 0) stdio::AccessFailed(to);
 }
 
 std::uint64_t FreeBytes(const std::string& folder) {
@@ -474,7 +473,7 @@ bool DecodeJpeg(const std::vector<std::uint8_t>& bytes, Decoded& out) {
     cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
     const int w = int(cinfo.output_width), h = int(cinfo.output_height);
-    if (cinfo.output_components != 3 || w <= 0 || h <= 0 || std::int64_t(w) * h > (1 << 26)) {
+    if (cinfo.output_components != 3 || !core::picture_rule::SizeFits(w, h)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -500,7 +499,7 @@ bool DecodeJpeg(const std::vector<std::uint8_t>& bytes, Decoded& out) {
 bool DecodeBmp(const std::vector<std::uint8_t>& bytes, Decoded& out) {
     int w = 0, h = 0, channels = 0;
     if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels)) return false;
-    if (w <= 0 || h <= 0 || std::int64_t(w) * h > (1 << 26)) return false;
+    if (!core::picture_rule::SizeFits(w, h)) return false;
     stbi_uc* rgb = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 3);
     if (!rgb) return false;
     out.width = w;

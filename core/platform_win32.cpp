@@ -84,8 +84,7 @@ void FileFlushToDisk(std::FILE* file, const std::string& path) {
     errno = 0;
     if (std::fflush(file) != 0) stdio::WriteFailed(path);
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-    if (handle == INVALID_HANDLE_VALUE || !FlushFileBuffers(handle))
-        core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
+    if (handle == INVALID_HANDLE_VALUE || !FlushFileBuffers(handle)) stdio::AccessFailed(path);
 }
 
 void ReplaceWith(const std::string& from, const std::string& to) {
@@ -96,7 +95,7 @@ void ReplaceWith(const std::string& from, const std::string& to) {
         case ERROR_LOCK_VIOLATION: core::Raise(core::err::PermissionDenied, "Permission denied: " + to);
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL: core::Raise(core::err::DiskFull, "Disk full");
-        default: core::Raise(core::err::PathFileAccess, "Path/File access error: " + to);
+        default: stdio::AccessFailed(to);
     }
 }
 
@@ -364,7 +363,7 @@ void LoadPicture(PictureBox& box, const std::string& path) {
     const int width = MulDiv(hmWidth, GetDeviceCaps(screen, LOGPIXELSX), 2540);
     const int height = MulDiv(hmHeight, GetDeviceCaps(screen, LOGPIXELSY), 2540);
     ReleaseDC(nullptr, screen);
-    if (width <= 0 || height <= 0 || std::int64_t(width) * height > (1 << 26))
+    if (!core::picture_rule::SizeFits(width, height))
         core::Raise(core::err::InvalidPicture, "Invalid picture");
     PictureBoxImpl& b = box.impl();
     NewImage(b, width, height);
