@@ -21,7 +21,7 @@
 #include "core/archive.h"
 #include "core/image.h"
 #include "core/locator.h"
-#include "core/platform_portable.h"
+#include "core/platform/portable.h"
 #include "core/program.h"
 #include "core/scaling.h"
 #include "core/skins.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "error.h"
+#include "platform/error.h"
 
 namespace core {
 

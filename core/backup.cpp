@@ -6,8 +6,8 @@
 
 #include "archive.h"
 #include "binfile.h"
-#include "error.h"
 #include "locator.h"
+#include "platform/error.h"
 #include "program.h"
 
 namespace core {

@@ -1,7 +1,7 @@
 #include "binfile.h"
 
-#include "error.h"
-#include "platform.h"
+#include "platform/error.h"
+#include "platform/platform.h"
 
 namespace core {
 

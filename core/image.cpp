@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "error.h"
 #include "locator.h"
-#include "picture_rule.h"
+#include "platform/error.h"
+#include "platform/picture_rule.h"
 
 namespace core {
 

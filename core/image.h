@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "binfile.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace core {
 

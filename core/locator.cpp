@@ -67,12 +67,12 @@ std::string SeparatorAfter(const std::string& folder) {
 std::string GamePath(const std::string& relative) { return MechPath + MechSep + relative; }
 
 bool LocateGame() {
-    plat::RegKey key = 0;
+    plat::RegistryKey key;
     if (plat::OpenRegistryKey(plat::kHkeyLocalMachine, kGameKey, plat::kGameKeyAccess, key) == 0) {
         RegistryValue exePath, cdPath;
-        MechPath = GetRegistryValue(key, "EXE Path", exePath) == 0 ? RegistryText(exePath) : "";
-        CDPath = GetRegistryValue(key, "CDPath", cdPath) == 0 ? RegistryText(cdPath) : "";
-        plat::CloseRegistryKey(key);
+        MechPath = GetRegistryValue(key.handle, "EXE Path", exePath) == 0 ? RegistryText(exePath) : "";
+        CDPath = GetRegistryValue(key.handle, "CDPath", cdPath) == 0 ? RegistryText(cdPath) : "";
+        key.Close();
     } else {
         MechPath.clear();
     }

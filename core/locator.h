@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace core {
 

@@ -3,9 +3,9 @@
 #include <new>
 
 #include "core/archive.h"
-#include "core/error.h"
 #include "core/locator.h"
-#include "core/platform.h"
+#include "core/platform/error.h"
+#include "core/platform/platform.h"
 #include "core/skins.h"
 
 namespace core {

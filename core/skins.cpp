@@ -5,7 +5,7 @@
 
 #include "archive.h"
 #include "locator.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "program.h"
 
 namespace core {

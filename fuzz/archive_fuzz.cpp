@@ -7,7 +7,7 @@
 
 #include "core/archive.h"
 #include "core/backup.h"
-#include "core/error.h"
+#include "core/platform/error.h"
 #include "fuzz/fuzz.h"
 
 namespace {

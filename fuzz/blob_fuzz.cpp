@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <string>
 
-#include "core/error.h"
 #include "core/image.h"
-#include "core/platform_portable.h"
+#include "core/platform/error.h"
+#include "core/platform/portable.h"
 #include "core/scaling.h"
 #include "core/skins.h"
 #include "fuzz/fuzz.h"

@@ -12,9 +12,9 @@
 
 #include "core/archive.h"
 #include "core/backup.h"
-#include "core/error.h"
 #include "core/locator.h"
-#include "core/platform_portable.h"
+#include "core/platform/error.h"
+#include "core/platform/portable.h"
 #include "core/program.h"
 #include "core/skins.h"
 #include "fuzz/fuzz.h"

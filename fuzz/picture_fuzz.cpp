@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "core/error.h"
 #include "core/image.h"
-#include "core/picture_rule.h"
-#include "core/platform.h"
-#include "core/platform_portable.h"
+#include "core/platform/error.h"
+#include "core/platform/picture_rule.h"
+#include "core/platform/platform.h"
+#include "core/platform/portable.h"
 #include "core/scaling.h"
 #include "fuzz/fuzz.h"
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/error.h"
 #include "core/image.h"
-#include "core/picture_rule.h"
+#include "core/platform/error.h"
+#include "core/platform/picture_rule.h"
 #include "core/scaling.h"
 #include "core/skins.h"
 #include "fuzz/fuzz.h"

@@ -1,8 +1,8 @@
 // File > Open: a 512x512 BMP, JPEG or uncompressed 24-bit TGA becomes the
 // loaded picture, top row first; anything else is refused.
-#include "core/error.h"
 #include "core/image.h"
-#include "core/platform.h"
+#include "core/platform/error.h"
+#include "core/platform/platform.h"
 #include "core/program.h"
 #include "core/scaling.h"
 #include "inserter/vellix.h"

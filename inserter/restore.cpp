@@ -1,7 +1,7 @@
 // Edit > Restore to Original: both backups copied back over the archives.
 #include "core/backup.h"
 #include "core/locator.h"
-#include "core/platform.h"
+#include "core/platform/platform.h"
 #include "core/program.h"
 #include "inserter/vellix.h"
 #include "inserter/view.h"

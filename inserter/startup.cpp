@@ -6,7 +6,7 @@
 #include "core/archive.h"
 #include "core/binfile.h"
 #include "core/locator.h"
-#include "core/platform.h"
+#include "core/platform/platform.h"
 #include "core/program.h"
 #include "core/skins.h"
 #include "inserter/vellix.h"

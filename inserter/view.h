@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/platform.h"
+#include "core/platform/platform.h"
 #include "core/program.h"
 
 namespace vellix::view {

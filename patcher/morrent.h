@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/image.h"
-#include "core/platform.h"
+#include "core/platform/platform.h"
 
 namespace morrent {
 
@@ -30,8 +30,8 @@ void ResetState();
 void Startup();
 
 // The union of the box picture's non-magenta pixels, one rectangle per run;
-// 0 when there is none.
-plat::RegionHandle MakeWindowRegion(const plat::PictureBox& picture);
+// empty (handle 0) when there is none.
+plat::Region MakeWindowRegion(const plat::PictureBox& picture);
 
 enum class HotSpot { Patch, Restore, Quit, Drag };
 HotSpot HitTest(double x, double y);

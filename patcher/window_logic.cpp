@@ -1,8 +1,8 @@
 // Start-up, the window's shape, the hot spots and the restore command.
 #include "core/backup.h"
 #include "core/binfile.h"
-#include "core/error.h"
 #include "core/locator.h"
+#include "core/platform/error.h"
 #include "core/program.h"
 #include "patcher/morrent.h"
 #include "patcher/view.h"
@@ -38,11 +38,10 @@ void Startup() {
     if (!core::LocateGame()) throw core::EndProgram{};
 }
 
-plat::RegionHandle MakeWindowRegion(const plat::PictureBox& picture) {
+plat::Region MakeWindowRegion(const plat::PictureBox& picture) {
     constexpr std::uint32_t kMagenta = 0xFF00FF;  // red 255, blue 255 (0x00BBGGRR)
     const int w = plat::BoxInnerWidth(picture), h = plat::BoxInnerHeight(picture);
-    plat::RegionHandle result = 0;
-    bool first = true;
+    plat::Region result;
     for (int y = 0; y < h; ++y) {
         int start = -1;
         for (int x = 0; x <= w; ++x) {
@@ -53,15 +52,12 @@ plat::RegionHandle MakeWindowRegion(const plat::PictureBox& picture) {
                 continue;
             }
             if (start < 0) continue;
-            const plat::RegionHandle r = plat::CreateRectRegion(start, y, x, y + 1);
+            plat::Region r = plat::CreateRectRegion(start, y, x, y + 1);
             start = -1;
-            if (first) {
-                result = r;
-                first = false;
-            } else {
-                plat::CombineRegionOr(result, r);
-                plat::DeleteRegion(r);
-            }
+            if (!result)
+                result = std::move(r);
+            else
+                plat::CombineRegionOr(result, r);  // r is deleted as it goes out of scope
         }
     }
     return result;

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/platform_win32.h"
+#include "core/platform/win32.h"
 #include "core/program.h"
 #include "inserter/vellix.h"
 #include "inserter/view.h"
@@ -157,7 +157,7 @@ core::Version ProgramVersion() {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     core::ProgramName = "Vellix";
-    OleInitialize(nullptr);
+    const plat::OleSession ole;
     plat::RegisterMainClass(kClassName, WindowProc, IDI_VELLIX, GetSysColorBrush(COLOR_BTNFACE));
 
     // Fixed single border, no minimize or maximize button; centred.
@@ -180,6 +180,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         UpdateWindow(window);
     }
     plat::RunMessageLoop();
-    OleUninitialize();
     return 0;
 }

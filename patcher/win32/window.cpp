@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/platform_win32.h"
+#include "core/platform/win32.h"
 #include "core/program.h"
 #include "patcher/morrent.h"
 #include "patcher/view.h"
@@ -103,7 +103,7 @@ core::Version ProgramVersion() {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     core::ProgramName = "Morrent";
-    OleInitialize(nullptr);
+    const plat::OleSession ole;
     plat::RegisterMainClass(kClassName, WindowProc, IDI_MORRENT, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 
     // No border, no caption bar, no control box.
@@ -121,9 +121,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
 
     // Picture1 holds the background and takes its size; the window takes Picture1's.
-    HBITMAP background = LoadBitmapA(instance, MAKEINTRESOURCEA(IDB_BACKGROUND));
-    plat::SetBoxBitmap(g_window.picture1, background);
-    DeleteObject(background);
+    {
+        const plat::GdiObject<HBITMAP> background(LoadBitmapA(instance, MAKEINTRESOURCEA(IDB_BACKGROUND)));
+        plat::SetBoxBitmap(g_window.picture1, background.handle);
+    }
     plat::CreatePictureBoxWindow(g_window.picture1, window, 0, 0, IDC_PICTURE1);
     SetWindowLongPtrA(g_window.picture1.impl().window, GWL_STYLE,
                       GetWindowLongPtrA(g_window.picture1.impl().window, GWL_STYLE) | WS_CLIPSIBLINGS);
@@ -133,16 +134,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
                                       reinterpret_cast<HMENU>(IDC_STATUS), instance, nullptr);
     SetWindowPos(g_window.status, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 
-    plat::RegionHandle region = morrent::MakeWindowRegion(g_window.picture1);
+    plat::Region region = morrent::MakeWindowRegion(g_window.picture1);
     const int left = GetSystemMetrics(SM_CXSCREEN) / 2 - width / 2;
     const int top = GetSystemMetrics(SM_CYSCREEN) / 2 - height / 2;
     SetWindowPos(window, nullptr, left, top, width, height, SWP_NOZORDER);
-    // From here the region belongs to the system.
-    if (region) SetWindowRgn(window, reinterpret_cast<HRGN>(region), TRUE);
+    // Once the window has it, the region belongs to the system.
+    if (region && SetWindowRgn(window, reinterpret_cast<HRGN>(region.handle), TRUE)) region.Release();
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
 
     plat::RunMessageLoop();
-    OleUninitialize();
     return 0;
 }

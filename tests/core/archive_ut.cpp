@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "core/error.h"
+#include "core/platform/error.h"
 #include "tests/support/testdir.h"
 #include "tools/gamegen/gamegen.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/error.h"
+#include "core/platform/error.h"
 #include "tests/support/testdir.h"
 
 using namespace core;

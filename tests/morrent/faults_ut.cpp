@@ -13,12 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/program.h"
-#include "core/error.h"
 #include "core/locator.h"
+#include "core/platform/error.h"
+#include "core/program.h"
 #include "core/skins.h"
-#include "inserter/view_portable.h"
 #include "inserter/vellix.h"
+#include "inserter/view_portable.h"
 #include "tests/morrent/fixture.h"
 
 using namespace morrenttest;

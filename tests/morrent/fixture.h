@@ -10,7 +10,7 @@
 
 #include "core/archive.h"
 #include "core/locator.h"
-#include "core/platform_portable.h"
+#include "core/platform/portable.h"
 #include "core/program.h"
 #include "core/skins.h"
 #include "patcher/morrent.h"

@@ -8,7 +8,7 @@ using testsupport::ReadBytes;
 namespace {
 
 // A picture from rows of characters: "m" magenta, anything else a colour.
-plat::RegionHandle RegionOf(const std::vector<std::string>& rows, plat::PictureBox& box) {
+plat::Region RegionOf(const std::vector<std::string>& rows, plat::PictureBox& box) {
     const int w = int(rows[0].size()), h = int(rows.size());
     std::vector<std::uint8_t> pixels;
     for (const auto& row : rows)
@@ -23,19 +23,20 @@ plat::RegionHandle RegionOf(const std::vector<std::string>& rows, plat::PictureB
 TEST(MakeWindowRegion, OneRectanglePerRunAndEveryMergedRegionDeleted) {
     plat::PictureBox box;
     const int live = portable::LiveRegions;
-    EXPECT_EQ(RegionOf({"mmmm", "mmmm"}, box), 0u);
+    EXPECT_FALSE(RegionOf({"mmmm", "mmmm"}, box));
     EXPECT_EQ(portable::LiveRegions, live);
-
-    plat::RegionHandle full = RegionOf({"abcd"}, box);
-    ASSERT_NE(full, 0u);
-    ASSERT_EQ(portable::RegionRects(full).size(), 1u);
-    EXPECT_EQ(portable::RegionRects(full)[0].left, 0);
-    EXPECT_EQ(portable::RegionRects(full)[0].right, 4);
-    plat::DeleteRegion(full);
+    {
+        const plat::Region full = RegionOf({"abcd"}, box);
+        ASSERT_TRUE(full);
+        ASSERT_EQ(portable::RegionRects(full.handle).size(), 1u);
+        EXPECT_EQ(portable::RegionRects(full.handle)[0].left, 0);
+        EXPECT_EQ(portable::RegionRects(full.handle)[0].right, 4);
+    }
+    EXPECT_EQ(portable::LiveRegions, live);  // deleted as it went out of scope
 
     // Only pure magenta is cut away; each run of other pixels in a row is one rectangle.
-    plat::RegionHandle split = RegionOf({"aammbmab", "mmmmmmmm", "xmmmmmmm"}, box);
-    const auto& rects = portable::RegionRects(split);
+    plat::Region split = RegionOf({"aammbmab", "mmmmmmmm", "xmmmmmmm"}, box);
+    const auto& rects = portable::RegionRects(split.handle);
     ASSERT_EQ(rects.size(), 4u);
     const int expected[4][4] = {{0, 0, 2, 1}, {4, 0, 5, 1}, {6, 0, 8, 1}, {0, 2, 1, 3}};
     for (std::size_t i = 0; i < 4; ++i) {
@@ -45,7 +46,11 @@ TEST(MakeWindowRegion, OneRectanglePerRunAndEveryMergedRegionDeleted) {
         EXPECT_EQ(rects[i].bottom, expected[i][3]);
     }
     EXPECT_EQ(portable::LiveRegions, live + 1);  // only the result is left
-    plat::DeleteRegion(split);
+    // Handed on (to the window), it is no longer the program's to delete.
+    const plat::RegionHandle handedOn = split.Release();
+    EXPECT_FALSE(split);
+    EXPECT_EQ(portable::LiveRegions, live + 1);
+    plat::DeleteRegion(handedOn);
 }
 
 TEST(HotSpots, BoundsAreInclusiveAndTestedInOrder) {

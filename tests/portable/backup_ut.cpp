@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "core/locator.h"
-#include "core/platform_portable.h"
+#include "core/platform/portable.h"
 #include "core/program.h"
 #include "tests/support/testdir.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/archive.h"
 #include "core/locator.h"
-#include "core/platform_portable.h"
+#include "core/platform/portable.h"
 #include "core/program.h"
 #include "tests/support/testdir.h"
 #include "tools/gamegen/gamegen.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "core/platform_portable.h"
+#include "core/platform/portable.h"
 #include "core/program.h"
 #include "tests/support/testdir.h"
 
@@ -40,6 +40,7 @@ TEST_F(Locator, FindsTheGameWithOrWithoutTrailingBackslash) {
         EXPECT_EQ(MechSep, exe.back() == '\\' ? "" : "\\");
         EXPECT_EQ(GamePath("resource\\textures.mw4"), dir.path().string() + "\\resource\\textures.mw4");
         EXPECT_TRUE(portable::Messages().empty());
+        EXPECT_EQ(portable::OpenRegistryKeys(), 0u);  // the key is closed again
     }
 }
 
@@ -90,6 +91,7 @@ TEST_F(Locator, ReportsEachFailureWithItsMessage) {
         EXPECT_EQ(portable::Messages()[0].text, c.message) << c.what;
         EXPECT_EQ(portable::Messages()[0].style, 16u) << c.what;
         EXPECT_EQ(portable::Messages()[0].title, "Vellix") << c.what;
+        EXPECT_EQ(portable::OpenRegistryKeys(), 0u) << c.what;
     }
 }
 
@@ -113,8 +115,9 @@ TEST(GetRegistryValue, LeavesTheValueAloneOnFailure) {
     portable::SetRegistryText("k", "text", "abc");
     portable::SetRegistryValue("k", "number", plat::kRegDword, {0x10, 0x27, 0, 0});
     portable::SetRegistryValue("k", "binary", 3, {1, 2});
-    plat::RegKey key = 0;
-    ASSERT_EQ(plat::OpenRegistryKey(plat::kHkeyLocalMachine, "K", plat::kKeyRead, key), 0);
+    plat::RegistryKey opened;
+    ASSERT_EQ(plat::OpenRegistryKey(plat::kHkeyLocalMachine, "K", plat::kKeyRead, opened), 0);
+    const plat::RegKey key = opened.handle;
     RegistryValue v = std::string("kept");
     EXPECT_EQ(GetRegistryValue(key, "text", v), 0);
     EXPECT_EQ(RegistryText(v), "abc");

@@ -3,15 +3,15 @@
 
 #include <cstdlib>
 
-#include "core/error.h"
 #include "core/image.h"
-#include "core/picture_rule.h"
-#include "core/platform_portable.h"
+#include "core/platform/error.h"
+#include "core/platform/picture_rule.h"
+#include "core/platform/portable.h"
 #include "core/scaling.h"
-#include "tools/pictures/hostile.h"
-#include "tools/pictures/jpegwrite.h"
 #include "tests/support/picture.h"
 #include "tests/support/testdir.h"
+#include "tools/pictures/hostile.h"
+#include "tools/pictures/jpegwrite.h"
 
 using namespace core;
 using testsupport::TempDir;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/platform_portable.h"
+#include "core/platform/portable.h"
 
 namespace testsupport {
 inline std::vector<std::string> MessageTexts() {

@@ -9,7 +9,7 @@
 
 #include "core/archive.h"
 #include "core/locator.h"
-#include "core/platform_portable.h"
+#include "core/platform/portable.h"
 #include "core/program.h"
 #include "core/skins.h"
 #include "inserter/vellix.h"

@@ -9,9 +9,9 @@
 
 #include "core/backup.h"
 #include "core/binfile.h"
-#include "core/error.h"
 #include "core/image.h"
 #include "core/locator.h"
+#include "core/platform/error.h"
 #include "core/scaling.h"
 #include "tests/support/picture.h"
 #include "tests/support/testdir.h"
@@ -34,8 +34,9 @@ std::string Env(const char* name) {
 TEST(Registry, ReadsTheValuesWineRegAddWrote) {
     const std::string game = Env("MW4_TEST_GAME");
     if (game.empty()) GTEST_SKIP() << "MW4_TEST_GAME not set";
-    plat::RegKey key = 0;
-    ASSERT_EQ(plat::OpenRegistryKey(plat::kHkeyLocalMachine, kGameKey, plat::kGameKeyAccess, key), 0);
+    plat::RegistryKey opened;
+    ASSERT_EQ(plat::OpenRegistryKey(plat::kHkeyLocalMachine, kGameKey, plat::kGameKeyAccess, opened), 0);
+    const plat::RegKey key = opened.handle;
     RegistryValue value;
     EXPECT_EQ(GetRegistryValue(key, "EXE Path", value), 0);
     EXPECT_EQ(RegistryText(value), game);
@@ -47,7 +48,7 @@ TEST(Registry, ReadsTheValuesWineRegAddWrote) {
     EXPECT_EQ(GetRegistryValue(key, "Expanded", value), -1);
     EXPECT_EQ(RegistryText(value), "kept");
     EXPECT_NE(GetRegistryValue(key, "Absent", value), 0);
-    plat::CloseRegistryKey(key);
+    opened.Close();
 
     // With the archive in place the game is found without a message.
     CreateDirectoryA(game.c_str(), nullptr);
@@ -78,10 +79,9 @@ TEST(Registry, TheGameKeyIsLookedUpInThe32BitView) {
                                   nullptr, &written, nullptr),
                   ERROR_SUCCESS);
         RegCloseKey(written);
-        plat::RegKey key = 0;
-        const long result = plat::OpenRegistryKey(plat::kHkeyLocalMachine, name, plat::kGameKeyAccess, key);
-        if (result == 0) plat::CloseRegistryKey(key);
-        EXPECT_EQ(result == 0, c.found);
+        plat::RegistryKey key;
+        EXPECT_EQ(plat::OpenRegistryKey(plat::kHkeyLocalMachine, name, plat::kGameKeyAccess, key) == 0, c.found);
+        key.Close();
         RegDeleteKeyExA(HKEY_LOCAL_MACHINE, name.c_str(), c.view, 0);
     }
 }

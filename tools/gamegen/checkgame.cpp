@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "core/archive.h"
-#include "core/error.h"
 #include "core/locator.h"
+#include "core/platform/error.h"
 #include "core/program.h"
 #include "core/skins.h"
 

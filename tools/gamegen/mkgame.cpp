@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/error.h"
 #include "core/locator.h"
+#include "core/platform/error.h"
 #include "tools/gamegen/gamegen.h"
 
 namespace {

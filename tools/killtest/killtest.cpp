@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "core/locator.h"
-#include "core/platform_portable.h"
+#include "core/platform/portable.h"
 #include "core/program.h"
 #include "patcher/morrent.h"
 #include "tools/gamegen/gamegen.h"

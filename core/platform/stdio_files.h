@@ -36,7 +36,7 @@ inline void Write(std::FILE* file, const void* data, std::size_t count, const st
 
 // The platform's 64-bit seek (whence as fseek's; nonzero on failure) and
 // tell (negative on failure); each platform layer defines them. FileSeek,
-// FileTell and FileSize (platform_stdio.cpp) build on them.
+// FileTell and FileSize (stdio_files.cpp) build on them.
 int Seek64(std::FILE* file, std::int64_t offset, int whence);
 std::int64_t Tell64(std::FILE* file);
 

@@ -29,6 +29,8 @@ void SetRegistryValue(const std::string& key, const std::string& name, std::uint
                       const std::vector<std::uint8_t>& data);
 void SetRegistryText(const std::string& key, const std::string& name, const std::string& text);
 void ClearRegistry();
+// How many keys are open (opened and not yet closed).
+std::size_t OpenRegistryKeys();
 
 void SetDriveRoot(const std::string& hostFolder);
 std::string HostPath(const std::string& systemPath);

@@ -1,5 +1,5 @@
 // Positions in an open file, on the platform's 64-bit seek and tell.
-#include "platform_stdio.h"
+#include "stdio_files.h"
 
 namespace plat {
 

@@ -1,14 +1,15 @@
 // The thin layer between the system and the Windows services it uses. Two
-// implementations exist: platform_win32.cpp calls the real Windows functions,
-// platform_portable.cpp stands in for them on other systems (real files,
+// implementations exist: win32.cpp calls the real Windows functions,
+// portable.cpp stands in for them on other systems (real files,
 // real picture decoding; only the player's answers and the registry's values
-// are supplied from outside, see platform_portable.h). The build links one.
+// are supplied from outside, see portable.h). The build links one.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace plat {
 
@@ -27,12 +28,27 @@ constexpr std::uint32_t kRegSz = 1;
 constexpr std::uint32_t kRegExpandSz = 2;
 constexpr std::uint32_t kRegDword = 4;
 
-// RegOpenKeyExA(root, subKey, 0, access, &key); returns its result code.
-long OpenRegistryKey(std::uint32_t root, const std::string& subKey, std::uint32_t access, RegKey& key);
+void CloseRegistryKey(RegKey key);  // RegCloseKey
+
+// An open registry key, closed when it goes out of scope, however the scope
+// is left (as 7-Zip's CKey); handle is 0 while no key is open.
+struct RegistryKey {
+    RegKey handle = 0;
+    RegistryKey() = default;
+    RegistryKey(const RegistryKey&) = delete;
+    RegistryKey& operator=(const RegistryKey&) = delete;
+    ~RegistryKey() { Close(); }
+    void Close() {
+        if (handle) CloseRegistryKey(std::exchange(handle, 0));
+    }
+};
+
+// RegOpenKeyExA(root, subKey, 0, access, &key.handle), after closing any key
+// that key held; returns its result code.
+long OpenRegistryKey(std::uint32_t root, const std::string& subKey, std::uint32_t access, RegistryKey& key);
 // RegQueryValueExA(key, name, nullptr, &type, data, &size); data may be null.
 long QueryRegistryValue(RegKey key, const std::string& name, std::uint32_t& type, void* data,
                    std::uint32_t& size);
-void CloseRegistryKey(RegKey key);
 
 // ---- files ---------------------------------------------------------------
 enum class OpenMode {
@@ -40,7 +56,7 @@ enum class OpenMode {
     ReadWrite,  // reading and writing; created when missing, never shortened
     Create,     // a new, empty file for writing (an existing one is cut to 0)
 };
-// Opens a file for core::BinFile; raises core::Error when it cannot.
+// Opens a file; raises core::Error when it cannot.
 std::FILE* OpenFile(const std::string& path, OpenMode mode);
 // 64-bit positions in an open file (the C library's own are 32-bit on
 // Windows); each raises the access error (75) naming path when it fails.
@@ -159,10 +175,35 @@ using RegionHandle = std::uintptr_t;  // 0: no region
 // The colour of pixel (x, y) of the box's persistent image, as 0x00BBGGRR
 // (GetPixel); outside the image, CLR_INVALID (0xFFFFFFFF).
 std::uint32_t BoxPixel(const PictureBox& box, int x, int y);
-// CreateRectRgn(left, top, right, bottom): right and bottom exclusive.
-RegionHandle CreateRectRegion(int left, int top, int right, int bottom);
-// CombineRgn(target, target, other, RGN_OR).
-void CombineRegionOr(RegionHandle target, RegionHandle other);
 void DeleteRegion(RegionHandle region);  // DeleteObject
+
+// A region the program owns, deleted when it goes out of scope unless
+// Release has handed it on (to SetWindowRgn, after which the system owns it).
+struct Region {
+    RegionHandle handle = 0;
+    Region() = default;
+    explicit Region(RegionHandle h) : handle(h) {}
+    Region(Region&& other) noexcept : handle(std::exchange(other.handle, 0)) {}
+    Region& operator=(Region&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            handle = std::exchange(other.handle, 0);
+        }
+        return *this;
+    }
+    Region(const Region&) = delete;
+    Region& operator=(const Region&) = delete;
+    ~Region() { Reset(); }
+    void Reset() {
+        if (handle) DeleteRegion(std::exchange(handle, 0));
+    }
+    RegionHandle Release() { return std::exchange(handle, 0); }
+    explicit operator bool() const { return handle != 0; }
+};
+
+// CreateRectRgn(left, top, right, bottom): right and bottom exclusive.
+Region CreateRectRegion(int left, int top, int right, int bottom);
+// CombineRgn(target, target, other, RGN_OR).
+void CombineRegionOr(const Region& target, const Region& other);
 
 }  // namespace plat

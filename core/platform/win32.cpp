@@ -1,8 +1,7 @@
 // The Win32 platform layer: the real Windows services with the values the
 // system passes.
-#include "platform_win32.h"
+#include "win32.h"
 
-#include <ole2.h>
 #include <olectl.h>
 #include <shellapi.h>
 
@@ -12,7 +11,7 @@
 
 #include "error.h"
 #include "picture_rule.h"
-#include "platform_stdio.h"
+#include "stdio_files.h"
 
 #ifndef _WIN64
 // The shell expects the packed 30-byte request on 32-bit Windows.
@@ -22,11 +21,12 @@ static_assert(sizeof(SHFILEOPSTRUCTA) == 30, "SHFILEOPSTRUCTA must be packed on 
 namespace plat {
 
 // ---- registry ----------------------------------------------------------------
-long OpenRegistryKey(std::uint32_t root, const std::string& subKey, std::uint32_t access, RegKey& key) {
+long OpenRegistryKey(std::uint32_t root, const std::string& subKey, std::uint32_t access, RegistryKey& key) {
+    key.Close();
     HKEY opened = nullptr;
-    LONG result = RegOpenKeyExA(reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(root)),
-                                subKey.c_str(), 0, access, &opened);
-    key = reinterpret_cast<RegKey>(opened);
+    const LONG result = RegOpenKeyExA(reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(root)),
+                                      subKey.c_str(), 0, access, &opened);
+    if (result == ERROR_SUCCESS) key.handle = reinterpret_cast<RegKey>(opened);
     return result;
 }
 
@@ -107,8 +107,8 @@ std::uint64_t FreeBytes(const std::string& folder) {
 
 bool FindMatch(const std::string& path, int attributes) {
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
+    const FindHandle search(FindFirstFileA(path.c_str(), &found));
+    if (search.handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES ||
             error == ERROR_PATH_NOT_FOUND)
@@ -121,8 +121,7 @@ bool FindMatch(const std::string& path, int attributes) {
     bool any = false;
     do {
         if ((found.dwFileAttributes & excluded) == 0) any = true;
-    } while (!any && FindNextFileA(search, &found));
-    FindClose(search);
+    } while (!any && FindNextFileA(search.handle, &found));
     return any;
 }
 
@@ -238,9 +237,8 @@ LRESULT CALLBACK BoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 
 void EnsureDC(PictureBoxImpl& b) {
     if (b.dc) return;
-    HDC screen = GetDC(nullptr);
-    b.dc = CreateCompatibleDC(screen);
-    ReleaseDC(nullptr, screen);
+    const ScreenDC screen;
+    b.dc = CreateCompatibleDC(screen.dc);
 }
 
 // A new, empty persistent image of the given size, selected into the box's DC.
@@ -253,9 +251,7 @@ void NewImage(PictureBoxImpl& b, int width, int height) {
     }
     b.width = width;
     b.height = height;
-    HDC screen = GetDC(nullptr);
-    b.image = CreateCompatibleBitmap(screen, width > 0 ? width : 1, height > 0 ? height : 1);
-    ReleaseDC(nullptr, screen);
+    b.image = CreateCompatibleBitmap(ScreenDC().dc, width > 0 ? width : 1, height > 0 ? height : 1);
     b.previous = SelectObject(b.dc, b.image);
     RECT all{0, 0, width, height};
     FillRect(b.dc, &all, GetSysColorBrush(COLOR_BTNFACE));
@@ -268,21 +264,6 @@ void Show(PictureBoxImpl& b) {
     UpdateWindow(b.window);
 }
 
-// RAII for the COM objects of one load.
-template <class T>
-struct ComPtr {
-    T* p = nullptr;
-    ~ComPtr() {
-        if (p) p->Release();
-    }
-};
-
-struct GlobalMemory {
-    HGLOBAL handle = nullptr;
-    ~GlobalMemory() {
-        if (handle) GlobalFree(handle);
-    }
-};
 }  // namespace
 
 PictureBox::PictureBox() : impl_(std::make_unique<PictureBoxImpl>()) {}
@@ -318,11 +299,11 @@ void SetBoxBitmap(PictureBox& box, HBITMAP bitmap) {
     GetObjectA(bitmap, sizeof info, &info);
     PictureBoxImpl& b = box.impl();
     NewImage(b, info.bmWidth, info.bmHeight);
-    HDC source = CreateCompatibleDC(b.dc);
-    HGDIOBJ old = SelectObject(source, bitmap);
-    BitBlt(b.dc, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
-    SelectObject(source, old);
-    DeleteDC(source);
+    {
+        const MemoryDC source(b.dc);
+        const Selection selected(source.dc, bitmap);
+        BitBlt(b.dc, 0, 0, info.bmWidth, info.bmHeight, source.dc, 0, 0, SRCCOPY);
+    }
     b.hasPicture = true;
     Show(b);
 }
@@ -359,10 +340,12 @@ void LoadPicture(PictureBox& box, const std::string& path) {
     OLE_YSIZE_HIMETRIC hmHeight = 0;
     picture.p->get_Width(&hmWidth);
     picture.p->get_Height(&hmHeight);
-    HDC screen = GetDC(nullptr);
-    const int width = MulDiv(hmWidth, GetDeviceCaps(screen, LOGPIXELSX), 2540);
-    const int height = MulDiv(hmHeight, GetDeviceCaps(screen, LOGPIXELSY), 2540);
-    ReleaseDC(nullptr, screen);
+    int width = 0, height = 0;
+    {
+        const ScreenDC screen;
+        width = MulDiv(hmWidth, GetDeviceCaps(screen.dc, LOGPIXELSX), 2540);
+        height = MulDiv(hmHeight, GetDeviceCaps(screen.dc, LOGPIXELSY), 2540);
+    }
     if (!core::picture_rule::SizeFits(width, height))
         core::Raise(core::err::InvalidPicture, "Invalid picture");
     PictureBoxImpl& b = box.impl();
@@ -458,12 +441,13 @@ std::uint32_t BoxPixel(const PictureBox& box, int x, int y) {
     return GetPixel(b.dc, x, y);
 }
 
-RegionHandle CreateRectRegion(int left, int top, int right, int bottom) {
-    return reinterpret_cast<RegionHandle>(CreateRectRgn(left, top, right, bottom));
+Region CreateRectRegion(int left, int top, int right, int bottom) {
+    return Region(reinterpret_cast<RegionHandle>(CreateRectRgn(left, top, right, bottom)));
 }
 
-void CombineRegionOr(RegionHandle target, RegionHandle other) {
-    CombineRgn(reinterpret_cast<HRGN>(target), reinterpret_cast<HRGN>(target), reinterpret_cast<HRGN>(other), RGN_OR);
+void CombineRegionOr(const Region& target, const Region& other) {
+    const HRGN into = reinterpret_cast<HRGN>(target.handle);
+    CombineRgn(into, into, reinterpret_cast<HRGN>(other.handle), RGN_OR);
 }
 
 void DeleteRegion(RegionHandle region) { DeleteObject(reinterpret_cast<HGDIOBJ>(region)); }

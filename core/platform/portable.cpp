@@ -1,7 +1,7 @@
 // The portable platform layer: real files through the C library and
 // std::filesystem, BMP decoding by stb_image, JPEG decoding by libjpeg-turbo;
-// the registry and the player's answers come from platform_portable.h.
-#include "platform_portable.h"
+// the registry and the player's answers come from portable.h.
+#include "portable.h"
 
 #include <csetjmp>
 #include <cerrno>
@@ -31,7 +31,7 @@
 
 #include "error.h"
 #include "picture_rule.h"
-#include "platform_stdio.h"
+#include "stdio_files.h"
 
 namespace fs = std::filesystem;
 
@@ -55,7 +55,8 @@ struct RegistryEntry {
 };
 // Windows compares key and value names without regard to case.
 std::map<std::string, std::map<std::string, RegistryEntry>> g_registry;
-std::vector<std::string> g_openKeys;
+std::map<RegKey, std::string> g_openKeys;  // handle -> key name
+RegKey g_nextKey = 1;
 std::string g_driveRoot;
 std::vector<MessageRecord> g_messages;
 std::deque<int> g_answers;
@@ -115,6 +116,7 @@ void Reset() {
     g_copies.clear();
     g_registry.clear();
     g_openKeys.clear();
+    g_nextKey = 1;
     DefaultYesNoAnswer = kIdYes;
     OnMessage = nullptr;
     OnPendingMessages = nullptr;
@@ -136,19 +138,21 @@ bool HasPicture(const PictureBox& box) { return box.impl().hasPicture; }
 }  // namespace portable
 
 // ---- registry ----------------------------------------------------------------
-long OpenRegistryKey(std::uint32_t root, const std::string& subKey, std::uint32_t, RegKey& key) {
+long OpenRegistryKey(std::uint32_t root, const std::string& subKey, std::uint32_t, RegistryKey& key) {
+    key.Close();
     if (root != kHkeyLocalMachine) return 2;
     auto it = portable::g_registry.find(portable::Lower(subKey));
     if (it == portable::g_registry.end()) return 2;  // ERROR_FILE_NOT_FOUND
-    portable::g_openKeys.push_back(it->first);
-    key = portable::g_openKeys.size();  // handles count from 1
+    key.handle = portable::g_nextKey++;
+    portable::g_openKeys[key.handle] = it->first;
     return 0;
 }
 
 long QueryRegistryValue(RegKey key, const std::string& name, std::uint32_t& type, void* data,
                    std::uint32_t& size) {
-    if (key == 0 || key > portable::g_openKeys.size()) return 6;  // ERROR_INVALID_HANDLE
-    auto& values = portable::g_registry[portable::g_openKeys[key - 1]];
+    const auto open = portable::g_openKeys.find(key);
+    if (open == portable::g_openKeys.end()) return 6;  // ERROR_INVALID_HANDLE
+    auto& values = portable::g_registry[open->second];
     auto it = values.find(portable::Lower(name));
     if (it == values.end()) return 2;
     const auto& entry = it->second;
@@ -167,7 +171,11 @@ long QueryRegistryValue(RegKey key, const std::string& name, std::uint32_t& type
     return 0;
 }
 
-void CloseRegistryKey(RegKey) {}
+void CloseRegistryKey(RegKey key) { portable::g_openKeys.erase(key); }
+
+namespace portable {
+std::size_t OpenRegistryKeys() { return g_openKeys.size(); }
+}
 
 // ---- files -------------------------------------------------------------------
 namespace {
@@ -602,15 +610,15 @@ std::uint32_t BoxPixel(const PictureBox& box, int x, int y) {
     return std::uint32_t(p[2]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[0]) << 16;
 }
 
-RegionHandle CreateRectRegion(int left, int top, int right, int bottom) {
+Region CreateRectRegion(int left, int top, int right, int bottom) {
     ++portable::LiveRegions;
     g_regions[g_nextRegion] = {portable::Rect{left, top, right, bottom}};
-    return g_nextRegion++;
+    return Region(g_nextRegion++);
 }
 
-void CombineRegionOr(RegionHandle target, RegionHandle other) {
-    auto& rects = g_regions.at(target);
-    const auto& more = g_regions.at(other);
+void CombineRegionOr(const Region& target, const Region& other) {
+    auto& rects = g_regions.at(target.handle);
+    const auto& more = g_regions.at(other.handle);
     rects.insert(rects.end(), more.begin(), more.end());
 }
 
