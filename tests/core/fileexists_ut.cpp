@@ -3,30 +3,13 @@
 #include <filesystem>
 
 #include "core/locator.h"
+#include "tests/support/host.h"
 #include "tests/support/testdir.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 using namespace core;
 using testsupport::TempDir;
 
 namespace {
-
-// A hidden file as the platform knows it: the hidden attribute on Windows, a
-// leading dot elsewhere.
-std::string MakeHidden(const TempDir& dir) {
-#ifdef _WIN32
-    const std::string path = dir / "hidden.dat";
-    testsupport::WriteBytes(path, {1});
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
-#else
-    const std::string path = dir / ".hidden.dat";
-    testsupport::WriteBytes(path, {1});
-#endif
-    return path;
-}
 
 std::string MakeReadOnly(const TempDir& dir) {
     const std::string path = dir / "readonly.dat";
@@ -47,7 +30,7 @@ TEST(FileExists, MatchesOrdinaryFilesOnly) {
         {"", false},
         {dir / "plain.mw4", true},
         {MakeReadOnly(dir), true},
-        {MakeHidden(dir), false},
+        {testsupport::MakeHiddenFile(dir.path()), false},
         {dir / "folder", false},
         {dir / "absent.mw4", false},
         {dir / "absent/plain.mw4", false},

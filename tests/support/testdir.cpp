@@ -8,6 +8,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "tests/support/host.h"
+
 namespace testsupport {
 
 namespace fs = std::filesystem;
@@ -15,14 +17,7 @@ namespace fs = std::filesystem;
 TempDir::TempDir() {
     static std::atomic<unsigned> counter{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-#ifdef _WIN32
-    const fs::path base = fs::temp_directory_path();
-#else
-    // Not TEMP: the programs' tests point TEMP at folders of their own.
-    const char* tmpdir = std::getenv("TMPDIR");
-    const fs::path base = tmpdir && *tmpdir ? tmpdir : "/tmp";
-#endif
-    path_ = base /
+    path_ = TempBase() /
             ("mw4test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
     fs::create_directories(path_);
 }

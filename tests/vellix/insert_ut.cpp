@@ -2,6 +2,7 @@
 
 #include "core/program.h"
 #include "core/scaling.h"
+#include "tests/support/archive.h"
 #include "tests/vellix/fixture.h"
 
 using namespace vellixtest;
@@ -28,13 +29,8 @@ public:
         vellix::SkinClick(slot);
         return core::RunCommand(vellix::InsertSkin);
     }
-    // The bytes of the entry at a position, where the core's directory reader places them.
-    std::vector<std::uint8_t> EntryData(const std::string& archive, std::size_t position) {
-        auto bytes = ReadBytes(Resource(archive));
-        core::ReadArchiveDirectory(Resource(archive));
-        const auto& e = core::Directory[position];
-        auto start = bytes.begin() + core::EntryDataPosition(core::Header, e);
-        return {start, start + e.StoredSize};
+    std::vector<std::uint8_t> EntryData(const std::string& archive, std::int16_t position) {
+        return testsupport::EntryData(Resource(archive), std::size_t(position));
     }
     gamegen::Game game_;
 };
@@ -118,29 +114,16 @@ TEST_F(Insert, WritesTheSevenPicturesInPlaceAndNothingElse) {
     EXPECT_EQ(ReadBytes(Resource("props.mw4b")), propsBefore);
 
     // The seven entries hold the TGAs; every other byte is as it was.
-    auto textures = ReadBytes(Resource("textures.mw4"));
-    auto props = ReadBytes(Resource("props.mw4"));
-    ASSERT_EQ(textures.size(), texturesBefore.size());
-    ASSERT_EQ(props.size(), propsBefore.size());
-    core::ReadArchiveDirectory(Resource("textures.mw4"));
-    for (int k = 0; k < 6; ++k) {
-        const auto& e = core::Directory[std::size_t(core::TextureIndex[20][std::size_t(k)])];
-        const auto at = std::size_t(core::EntryDataPosition(core::Header, e));
-        const auto expected = ExpectedTga(512 >> k);
-        ASSERT_EQ(std::size_t(e.StoredSize), expected.size());
-        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), textures.begin() + std::ptrdiff_t(at))) << k;
-        std::copy(texturesBefore.begin() + std::ptrdiff_t(at), texturesBefore.begin() + std::ptrdiff_t(at + expected.size()),
-                  textures.begin() + std::ptrdiff_t(at));
-    }
-    EXPECT_EQ(textures, texturesBefore);
-    const auto lobby = EntryData("props.mw4", std::size_t(core::LobbyIndex[20]));
+    const auto& mips = core::TextureIndex[20];
+    for (std::size_t k = 0; k < 6; ++k)
+        EXPECT_TRUE(EntryData("textures.mw4", mips[k]) == ExpectedTga(512 >> k)) << "mip " << k;
+    EXPECT_TRUE(testsupport::OnlyEntriesChanged(Resource("textures.mw4"), texturesBefore,
+                                                {mips.begin(), mips.end()}));
+    const auto lobby = EntryData("props.mw4", core::LobbyIndex[20]);
     EXPECT_EQ(lobby, ExpectedTga(32));
-    EXPECT_EQ(lobby, EntryData("textures.mw4", std::size_t(core::TextureIndex[20][4])));
-    core::ReadArchiveDirectory(Resource("props.mw4"));
-    const auto at = std::size_t(core::EntryDataPosition(core::Header, core::Directory[std::size_t(core::LobbyIndex[20])]));
-    std::copy(propsBefore.begin() + std::ptrdiff_t(at), propsBefore.begin() + std::ptrdiff_t(at + 3090),
-              props.begin() + std::ptrdiff_t(at));
-    EXPECT_EQ(props, propsBefore);
+    EXPECT_EQ(lobby, EntryData("textures.mw4", mips[4]));
+    EXPECT_TRUE(testsupport::OnlyEntriesChanged(Resource("props.mw4"), propsBefore,
+                                                {std::size_t(core::LobbyIndex[20])}));
 
     // "c:\test.tga" holds the 512x512 picture.
     EXPECT_EQ(ReadBytes(dir / "drives/c/test.tga"), ExpectedTga(512));
@@ -156,8 +139,8 @@ TEST_F(Insert, ASecondInsertMakesNoNewBackups) {
     EXPECT_TRUE(Run(37));
     EXPECT_TRUE(Run(9));
     EXPECT_EQ(portable::ShellCopies().size(), 2u);
-    EXPECT_EQ(EntryData("textures.mw4", std::size_t(core::TextureIndex[37][0])), ExpectedTga(512));
-    EXPECT_EQ(EntryData("props.mw4", std::size_t(core::LobbyIndex[9])), ExpectedTga(32));
+    EXPECT_EQ(EntryData("textures.mw4", core::TextureIndex[37][0]), ExpectedTga(512));
+    EXPECT_EQ(EntryData("props.mw4", core::LobbyIndex[9]), ExpectedTga(32));
 }
 
 TEST_F(Insert, UnpatchedPropsStopsAfterTheTextures) {
@@ -170,7 +153,7 @@ TEST_F(Insert, UnpatchedPropsStopsAfterTheTextures) {
     EXPECT_EQ(portable::Messages()[0].title, "props.mw4 not patched!");
     EXPECT_EQ(ReadBytes(Resource("props.mw4b")), props);
     EXPECT_EQ(ReadBytes(Resource("props.mw4")), props);
-    EXPECT_EQ(EntryData("textures.mw4", std::size_t(core::TextureIndex[20][5])), ExpectedTga(16));
+    EXPECT_EQ(EntryData("textures.mw4", core::TextureIndex[20][5]), ExpectedTga(16));
 }
 
 TEST_F(Insert, OneWrongLengthOrAStalePositionMeansNotPatched) {
@@ -218,7 +201,7 @@ TEST_F(Insert, NoRightToWriteTestTgaDoesNotStopTheInsert) {
     EXPECT_TRUE(Run(20));
     EXPECT_TRUE(portable::Messages().empty());
     EXPECT_EQ(pv::StatusText, "Done.");
-    EXPECT_EQ(EntryData("props.mw4", std::size_t(core::LobbyIndex[20])), ExpectedTga(32));
+    EXPECT_EQ(EntryData("props.mw4", core::LobbyIndex[20]), ExpectedTga(32));
 }
 
 TEST_F(Insert, AnErrorShowsNumberDescriptionAndStepThenEnds) {
