@@ -44,7 +44,8 @@ run_target() {
   # pack is read from there).
   local root=$PWD
   local work=$root/build/fuzz/work/$name artifacts=$root/build/fuzz/findings/$name/
-  local log=build/fuzz/logs/$name.log
+  # One log per run: the same target may run in two campaigns at once.
+  local log=build/fuzz/logs/$name.$BASHPID.log
   mkdir -p "$work" "$artifacts" build/fuzz/logs fuzz/regressions/"$name"
   local dict=()
   [ -f fuzz/dict/$name.dict ] && dict=(-dict="$root/fuzz/dict/$name.dict")
@@ -58,6 +59,7 @@ run_target() {
   local result=ok
   if [ "$rc" != 0 ]; then
     result=FAILED
+    echo "fuzz $name: the whole log is $log"
     grep -E 'ERROR|SUMMARY|broken promise|Test unit written' "$log" | head -8
     for f in "$artifacts"*; do
       [ -f "$f" ] && cp "$f" fuzz/regressions/"$name"/ && echo "kept $f in fuzz/regressions/$name/"
@@ -65,6 +67,7 @@ run_target() {
   fi
   printf '%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$name" "$seconds" "${runs:-0}" "$result" >>build/fuzz/campaign.tsv
   printf 'fuzz %-8s %-6s %12s executions in %s s\n' "$name" "$result" "${runs:-0}" "$seconds"
+  [ "$rc" != 0 ] || rm -f "$log"
   [ "$rc" = 0 ]
 }
 export -f run_target
