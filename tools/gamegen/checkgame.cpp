@@ -8,6 +8,7 @@
 #include "core/archive.h"
 #include "core/locator.h"
 #include "core/platform/error.h"
+#include "core/platform/portable.h"
 #include "core/program.h"
 #include "core/skins.h"
 
@@ -20,9 +21,9 @@ int main(int argc, char** argv) {
     core::MechSep = "\\";
     core::ProgramName = "checkgame";
     try {
-        for (const char* name : {"resource\\textures.mw4", "resource\\props.mw4"}) {
+        for (const char* name : {core::kTexturesArchive, core::kPropsArchive}) {
             core::ReadArchiveDirectory(core::GamePath(name));
-            const std::string host = std::string(argv[1]) + "/resource/" + (name + 9);
+            const std::string host = plat::portable::HostPath(core::GamePath(name));
             const auto size = std::filesystem::file_size(host);
             for (std::size_t p = 0; p < core::Directory.size(); ++p) {
                 const auto& e = core::Directory[p];
