@@ -3,12 +3,11 @@
 // and every entry's data lie inside its archive.
 //   checkgame FOLDER
 #include <cstdio>
-#include <filesystem>
 
 #include "core/archive.h"
+#include "core/binfile.h"
 #include "core/locator.h"
 #include "core/platform/error.h"
-#include "core/platform/portable.h"
 #include "core/program.h"
 #include "core/skins.h"
 
@@ -23,8 +22,9 @@ int main(int argc, char** argv) {
     try {
         for (const char* name : {core::kTexturesArchive, core::kPropsArchive}) {
             core::ReadArchiveDirectory(core::GamePath(name));
-            const std::string host = plat::portable::HostPath(core::GamePath(name));
-            const auto size = std::filesystem::file_size(host);
+            core::BinFile archive(core::GamePath(name), core::OpenMode::Read);
+            const std::uint64_t size = archive.Size();
+            archive.Close();
             for (std::size_t p = 0; p < core::Directory.size(); ++p) {
                 const auto& e = core::Directory[p];
                 if (e.EntryNumber != std::int16_t(p) || !core::EntryDataInside(core::Header, e, size)) {
