@@ -23,16 +23,26 @@ std::string MakeScratch() {
 
 struct ScratchFolder {
     std::string path = MakeScratch();
+    pid_t maker = getpid();
     ~ScratchFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
     }
 };
+ScratchFolder* g_scratch = nullptr;
 }  // namespace
 
 const std::string& Scratch() {
     static ScratchFolder folder;
+    g_scratch = &folder;
     return folder.path;
+}
+
+void RemoveScratch() {
+    // Only a folder this process made: a replay's children share their parent's.
+    if (!g_scratch || g_scratch->maker != getpid()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(g_scratch->path, ignored);
 }
 
 void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) {

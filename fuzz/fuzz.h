@@ -14,6 +14,9 @@ namespace fuzz {
 
 // A fresh folder for this process, made on first use and removed at exit.
 const std::string& Scratch();
+// Removes the scratch folder if this process made it, for a process that
+// ends without running destructors (a replay's child, which leaves by _exit).
+void RemoveScratch();
 void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> ReadFile(const std::string& path);
 

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
@@ -44,6 +46,7 @@ Cost Run(const std::vector<std::uint8_t>& bytes) {
     const pid_t child = fork();
     if (child == 0) {
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+        fuzz::RemoveScratch();
         std::fflush(stderr);
         _exit(0);
     }

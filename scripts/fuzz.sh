@@ -49,11 +49,16 @@ run_target() {
   mkdir -p "$work" "$artifacts" build/fuzz/logs fuzz/regressions/"$name"
   local dict=()
   [ -f fuzz/dict/$name.dict ] && dict=(-dict="$root/fuzz/dict/$name.dict")
+  # libFuzzer ends a timed run without running destructors, so the target's
+  # scratch folder (under TMPDIR) is one per run, removed here afterwards.
+  local scratch
+  scratch=$(mktemp -d "$scratch_root/mw4fuzz-run.XXXXXX")
   # New inputs go to the first folder (the machine's own); the others are read.
-  build/fuzz/fuzz/${name}_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
+  TMPDIR=$scratch build/fuzz/fuzz/${name}_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
     -print_final_stats=1 -artifact_prefix="$artifacts" "${dict[@]}" \
     "$work" "$root/fuzz/corpus/$name" "$root/fuzz/regressions/$name" >"$log" 2>&1
   local rc=$?
+  rm -rf "$scratch"
   local runs
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   local result=ok
@@ -70,8 +75,11 @@ run_target() {
   [ "$rc" != 0 ] || rm -f "$log"
   [ "$rc" = 0 ]
 }
+# Where the scratch folders go: TMPDIR when set, else memory (/dev/shm).
+scratch_root=${TMPDIR:-}
+[ -n "$scratch_root" ] || { [ -d /dev/shm ] && scratch_root=/dev/shm || scratch_root=/tmp; }
 export -f run_target
-export seconds
+export seconds scratch_root
 
 echo "== fuzz targets: ${targets[*]}, ${seconds} s each, ${jobs} at a time"
 failed=0
