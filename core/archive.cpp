@@ -79,6 +79,11 @@ void ReadArchiveDirectory(BinFile& file, const std::function<void(std::size_t)>&
     }
 }
 
+void ResetArchive() {
+    Header = ArchiveHeader{};
+    Directory.clear();
+}
+
 void ReadArchiveDirectory(const std::string& path) {
     std::unique_ptr<BinFile> file;
     try {

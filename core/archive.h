@@ -37,6 +37,8 @@ constexpr std::size_t kEntryFixedBytes = 23;
 
 inline ArchiveHeader Header;
 inline std::vector<ArchiveEntry> Directory;
+// Header and Directory as at a program's start: no archive read.
+void ResetArchive();
 
 // Fills Header and Directory from the archive at path. A missing file reads
 // as an empty archive (all header fields 0) and is not created; a damaged one

@@ -16,40 +16,128 @@ namespace {
 
 void ShowCritical(const std::string& text) { Say(text, plat::kMbCritical); }
 
-// Removes a file if there is one; a file that stays is reported by the
-// caller's next step.
+// The file name after the last backslash.
+std::string BareName(const std::string& path) {
+    const std::size_t at = path.find_last_of('\\');
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+// Removes a file if there is one, whatever its attributes; a file that stays
+// is reported by the caller's next step.
 void RemoveIfThere(const std::string& path) {
-    if (!FileExists(path, 0)) return;
+    if (!FileExists(path, kAnyFile)) return;
     try {
-        plat::RemoveFile(path);
+        SetAttributesNormal(path);
+        RemoveFile(path);
     } catch (const Error&) {
     }
 }
 
-// Why an archive does not hold its backup's bytes after the shell's copy.
-std::string WhyNotCopied(const std::string& archivePath, std::uint64_t needed) {
-    if (FileExists(archivePath, 0)) {
+// Why a copy did not end as it should, and what the player can do.
+struct Cause {
+    std::string what, advice;
+};
+
+const Cause kInUse{"", "Close the game (and any program that may hold the file) and try again."};
+
+Cause InUse(const std::string& path) {
+    return {BareName(path) + " is in use by another program (is the game running?)", kInUse.advice};
+}
+
+Cause DiskFull() { return {"the disk is full", "Make room on the drive and try again."}; }
+
+Cause FolderNotWritable() {
+    return {"the folder that holds it cannot be written",
+            "Run the program as administrator, or make the game's folder writable, and try again."};
+}
+
+// Access to path was refused: another program holds the file, or the folder
+// may not be written (Windows answers both alike).
+Cause Refused(const std::string& path) {
+    if (!FileExists(path, kAnyFile)) return FolderNotWritable();
+    try {
+        BinFile probe(path, OpenMode::ReadWrite);
+        probe.Close();
+    } catch (const Error& e) {
+        if (e.number == err::PermissionDenied) return InUse(path);
+    }
+    return FolderNotWritable();
+}
+
+// The cause behind an error raised by a step after the shell's copy.
+Cause FromError(const Error& e, const std::string& path) {
+    if (e.number == err::DiskFull) return DiskFull();
+    if (e.number == err::PermissionDenied) return Refused(path);
+    return {e.what(), "Check the drive for errors and try again."};
+}
+
+// A shell copy from source to target that left no equal copy: asks the files
+// and the drive what stopped it, the shell's answer last.
+Cause WhyNotCopied(const std::string& source, const std::string& target, const plat::ShellCopyResult& result,
+                   std::uint64_t needed) {
+    constexpr int kSharingViolation = 32, kLockViolation = 33, kDiskFull = 112, kHandleDiskFull = 39,
+                  kCancelled = 1223;
+    if (result.aborted || result.code == kCancelled)
+        return {"the copy was cancelled", "Try again when you are ready."};
+    try {
+        BinFile probe(source, OpenMode::Read);
+        probe.Close();
+    } catch (const Error& e) {
+        if (e.number == err::PermissionDenied) return InUse(source);
+    }
+    if (FileExists(target, kAnyFile)) {
         try {
-            BinFile probe(archivePath, OpenMode::ReadWrite);
+            BinFile probe(target, OpenMode::ReadWrite);
             probe.Close();
         } catch (const Error& e) {
-            if (e.number == err::PermissionDenied) return "it is in use or read-only (is the game running?)";
-            return e.what();
+            if (e.number == err::PermissionDenied) return InUse(target);
+        }
+    } else {
+        // Can the folder take the file at all?
+        try {
+            BinFile probe(target, OpenMode::Create);
+            probe.Close();
+            RemoveIfThere(target);
+        } catch (const Error& e) {
+            RemoveIfThere(target);
+            if (e.number == err::PermissionDenied || e.number == err::PathFileAccess) return FolderNotWritable();
         }
     }
-    if (plat::FreeBytes(MechPath) < needed) return "the disk is full";
-    return "the copy was cancelled or did not finish";
+    if (plat::FreeBytes(MechPath) < needed || result.code == kDiskFull || result.code == kHandleDiskFull)
+        return DiskFull();
+    if (result.code == kSharingViolation || result.code == kLockViolation)
+        return {"a file is in use by another program (is the game running?)", kInUse.advice};
+    if (result.code == 0) return {"the copy did not read back as the file", "Check the drive for errors and try again."};
+    return {"the copy failed (the shell's error " + std::to_string(result.code) + ")", "Try again."};
+}
+
+void ShowNotBackedUp(const std::string& name, const Cause& cause) {
+    ShowCritical(name + " could not be backed up: " + cause.what + ".\nIt was left as it was. " + cause.advice);
+}
+
+void ShowNotRestored(const std::string& name, const Cause& cause) {
+    ShowCritical(name + " could not be restored from its backup: " + cause.what +
+                 ".\nIt was left as it was, and the backup is kept. " + cause.advice);
 }
 
 }  // namespace
 
-void ShellCopy(const std::string& sourcePath, const std::string& targetPath,
-               const std::string& title, plat::WindowHandle ownerWindow) {
+plat::ShellCopyResult ShellCopy(const std::string& sourcePath, const std::string& targetPath,
+                                const std::string& title, plat::WindowHandle ownerWindow) {
     // Lists of one path each, ending in two NULs; the title ends in NULs too.
     std::string from = sourcePath + '\0' + '\0';
     std::string to = targetPath + '\0' + '\0';
     std::string progressTitle = title + '\0' + '\0';
-    plat::ShellFileCopy(ownerWindow, from, to, progressTitle);
+    return plat::ShellFileCopy(ownerWindow, from, to, progressTitle);
+}
+
+bool HasBackup(const std::string& archive) { return FileExists(GamePath(BackupName(archive)), kAnyFile); }
+
+void RemoveLeftovers() {
+    for (const char* archive : {kTexturesArchive, kPropsArchive}) {
+        RemoveIfThere(GamePath(BackupCopyName(archive)));
+        RemoveIfThere(GamePath(NewArchiveName(archive)));
+    }
 }
 
 bool BackupFile(const std::string& name, plat::WindowHandle ownerWindow) {
@@ -58,55 +146,118 @@ bool BackupFile(const std::string& name, plat::WindowHandle ownerWindow) {
         Say("MechPath path is invalid!", plat::kMbCritical);
         return false;
     }
+    const std::string backup = GamePath(BackupName(name));
+    if (FileExists(backup, kAnyFile)) return true;  // never made twice
     const std::string copy = GamePath(BackupCopyName(name));
     RemoveIfThere(copy);
-    ShellCopy(fullPath, copy, "Backing Up", ownerWindow);
-    if (SameFiles(copy, fullPath)) {
-        plat::ReplaceWith(copy, GamePath(BackupName(name)));
-        return true;
+    const plat::ShellCopyResult result = ShellCopy(fullPath, copy, "Backing Up", ownerWindow);
+    if (!FileExists(copy, kAnyFile)) {
+        ShowNotBackedUp(name, WhyNotCopied(fullPath, copy, result, FileLength(fullPath)));
+        return false;
     }
-    RemoveIfThere(copy);
-    ShowCritical(name + " could not be backed up: " + WhyNotCopied(copy, FileLength(fullPath)) +
-                 ".\nIt was left as it was. Make room on the drive and try again.");
-    return false;
+    try {
+        // On the disk first, then compared: a backup never bears its name
+        // before every byte of it is there.
+        SetAttributesNormal(copy);
+        FlushFileToDisk(copy);
+        if (!SameFiles(copy, fullPath)) {
+            RemoveIfThere(copy);
+            ShowNotBackedUp(name, WhyNotCopied(fullPath, copy, result, FileLength(fullPath)));
+            return false;
+        }
+        // A backup that appeared meanwhile is kept; the copy is dropped.
+        if (!RenameToFreeName(copy, backup)) RemoveIfThere(copy);
+    } catch (const Error& e) {
+        RemoveIfThere(copy);
+        ShowNotBackedUp(name, FromError(e, copy));
+        return false;
+    }
+    return true;
 }
 
 bool RestoreFile(const std::string& name, plat::WindowHandle ownerWindow, const std::string& title) {
     const std::string fullPath = GamePath(name);
     const std::string backup = GamePath(BackupName(name));
-    if (!FileExists(backup, 0)) {
+    const std::string copy = GamePath(NewArchiveName(name));
+    if (!FileExists(backup, kAnyFile)) {
         Say("MechPath path is invalid!", plat::kMbCritical);
         return false;
     }
-    ShellCopy(backup, fullPath, title, ownerWindow);
-    if (SameFiles(fullPath, backup)) return true;
-    ShowCritical(name + " could not be restored from its backup: " + WhyNotCopied(fullPath, FileLength(backup)) +
-                 ".\nThe backup is kept as it was; try again.");
-    return false;
+    RemoveIfThere(copy);
+    const plat::ShellCopyResult result = ShellCopy(backup, copy, title, ownerWindow);
+    if (!FileExists(copy, kAnyFile)) {
+        ShowNotRestored(name, WhyNotCopied(backup, copy, result, FileLength(backup)));
+        return false;
+    }
+    std::string step = copy;  // the file the step in progress works on
+    try {
+        SetAttributesNormal(copy);
+        FlushFileToDisk(copy);
+        if (!SameFiles(copy, backup)) {
+            RemoveIfThere(copy);
+            ShowNotRestored(name, WhyNotCopied(backup, copy, result, FileLength(backup)));
+            return false;
+        }
+        step = fullPath;
+        // Windows refuses to replace a read-only archive.
+        if (FileExists(fullPath, kAnyFile)) SetAttributesNormal(fullPath);
+        ReplaceFile(copy, fullPath);
+    } catch (const Error& e) {
+        RemoveIfThere(copy);
+        if (e.number == err::PermissionDenied && step == fullPath)
+            ShowArchiveInUse(name, "restore");
+        else
+            ShowNotRestored(name, FromError(e, step));
+        return false;
+    }
+    return true;
 }
 
-bool HasBackup(const std::string& archive) { return FileExists(GamePath(BackupName(archive)), 0); }
-
-bool ArchiveIsWhole(const std::string& path) {
+Soundness CheckArchive(const std::string& path) {
     try {
         BinFile archive(path, OpenMode::Read);
         ReadArchiveDirectory(archive);
-        const std::uint64_t size = archive.Size();
-        return std::all_of(Directory.begin(), Directory.end(),
-                           [&](const ArchiveEntry& e) { return EntryDataInside(Header, e, size); });
-    } catch (const Error&) {
-        return false;
+        const std::uint64_t size = archive.Size(), end = DirectoryEnd(Directory);
+        if (Header.EntryCount <= 0 || Header.DataStart < 0 || std::uint64_t(Header.DataStart) > size)
+            return Soundness::Damaged;
+        const bool whole = std::all_of(Directory.begin(), Directory.end(), [&](const ArchiveEntry& e) {
+            if (!EntryDataInside(Header, e, size)) return false;
+            // Data never lie in the header or the directory.
+            return e.StoredSize == 0 || std::uint64_t(EntryDataPosition(Header, e)) >= end;
+        });
+        return whole ? Soundness::Whole : Soundness::Damaged;
+    } catch (const Error& e) {
+        if (e.number == err::FileNotFound || e.number == err::PathNotFound) return Soundness::Missing;
+        if (e.number == err::PermissionDenied) return Soundness::InUse;
+        return Soundness::Damaged;
     }
 }
 
-void ShowBackupNotWhole(const std::string& name) {
-    ShowCritical(BackupName(name) + " is damaged or incomplete, so " + name +
+bool ArchiveIsWhole(const std::string& path) { return CheckArchive(path) == Soundness::Whole; }
+
+void ShowBackupNotWhole(const std::string& name, Soundness why) {
+    const std::string backup = BackupName(name);
+    if (why == Soundness::InUse) {
+        ShowCritical(backup + " is in use by another program, so " + name + " was left as it was.\n" + kInUse.advice);
+        return;
+    }
+    ShowCritical(backup + " is damaged or incomplete, so " + name +
                  " was left as it was.\nKeep both files; if the game does not start, reinstall it.");
 }
 
-void ShowArchiveNotWhole(const std::string& name) {
+void ShowArchiveNotWhole(const std::string& name, Soundness why) {
+    if (why == Soundness::InUse) {
+        ShowCritical(name + " is in use by another program, so it was left as it was and no backup of it was made.\n" +
+                     kInUse.advice);
+        return;
+    }
     ShowCritical(name + " is damaged, so it was left as it was and no backup of it was made.\n"
                         "If the game does not start, reinstall it.");
+}
+
+void ShowArchiveInUse(const std::string& name, const std::string& command) {
+    ShowCritical(name + " is in use by another program, so it was left as it was.\nClose the game and " + command +
+                 " again.");
 }
 
 bool SameFiles(const std::string& a, const std::string& b) {
@@ -136,6 +287,17 @@ std::uint64_t FileLength(const std::string& path) {
     } catch (const Error&) {
         return 0;
     }
+}
+
+bool EnoughRoomToRestore() {
+    std::int64_t grown = 0, peak = 0;
+    for (const char* name : {kTexturesArchive, kPropsArchive}) {
+        if (!HasBackup(name)) continue;
+        const auto copy = std::int64_t(FileLength(GamePath(BackupName(name))));
+        peak = std::max(peak, grown + copy);
+        grown += copy - std::int64_t(FileLength(GamePath(name)));
+    }
+    return EnoughRoom(std::uint64_t(peak), "Restoring", "restore");
 }
 
 bool EnoughRoom(std::uint64_t needed, const std::string& doing, const std::string& command) {

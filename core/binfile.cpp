@@ -47,4 +47,46 @@ void BinFile::FlushToDisk() {
     plat::FileFlushToDisk(file_, path_);
 }
 
+namespace {
+// About a second in all, in short waits.
+constexpr int kRetries = 10;
+constexpr int kRetryWaitMs = 100;
+
+template <class Operation>
+auto Retrying(Operation operation) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return operation();
+        } catch (const Error& e) {
+            if (e.number != err::PermissionDenied || attempt == kRetries) throw;
+        }
+        plat::Sleep(kRetryWaitMs);
+    }
+}
+}  // namespace
+
+void RemoveFile(const std::string& path) {
+    Retrying([&] { plat::RemoveFile(path); });
+}
+
+void ReplaceFile(const std::string& from, const std::string& to) {
+    Retrying([&] { plat::ReplaceWith(from, to); });
+}
+
+bool RenameToFreeName(const std::string& from, const std::string& to) {
+    return Retrying([&] { return plat::RenameToFreeName(from, to); });
+}
+
+void SetAttributesNormal(const std::string& path) {
+    Retrying([&] { plat::SetAttributesNormal(path); });
+}
+
+void FlushFileToDisk(const std::string& path) {
+    Retrying([&] {
+        BinFile file(path, OpenMode::ReadWrite);
+        file.FlushToDisk();
+        file.Close();
+    });
+}
+
 }  // namespace core

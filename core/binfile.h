@@ -38,6 +38,17 @@ private:
     std::string path_;
 };
 
+// File operations that another program may hold up for a moment (a virus
+// scanner or the search indexer opens a file that was just written): each is
+// tried again for about a second while the file is in use (70) before its
+// error is raised.
+void RemoveFile(const std::string& path);
+void ReplaceFile(const std::string& from, const std::string& to);         // plat::ReplaceWith
+bool RenameToFreeName(const std::string& from, const std::string& to);    // plat::RenameToFreeName
+void SetAttributesNormal(const std::string& path);
+// Puts a closed file's bytes on the disk (opened for writing, flushed, closed).
+void FlushFileToDisk(const std::string& path);
+
 // Little-endian field access on byte arrays.
 inline std::uint16_t GetU16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 inline std::int16_t GetI16(const std::uint8_t* p) { return std::int16_t(GetU16(p)); }

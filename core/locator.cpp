@@ -66,6 +66,12 @@ std::string SeparatorAfter(const std::string& folder) {
 
 std::string GamePath(const std::string& relative) { return MechPath + MechSep + relative; }
 
+void ResetLocator() {
+    MechPath.clear();
+    MechSep.clear();
+    CDPath.clear();
+}
+
 bool LocateGame() {
     plat::RegistryKey key;
     if (plat::OpenRegistryKey(plat::kHkeyLocalMachine, kGameKey, plat::kGameKeyAccess, key) == 0) {

@@ -33,6 +33,8 @@ long GetRegistryValue(plat::RegKey key, const std::string& valueName, RegistryVa
 std::string RegistryText(const RegistryValue& value);
 // True when path names at least one ordinary file; never raises.
 bool FileExists(const std::string& path, int attributes = 0);
+// MechPath, MechSep and CDPath as at a program's start: no game found.
+void ResetLocator();
 // Sets MechPath, CDPath and MechSep; shows the failure message and returns false.
 bool LocateGame();
 // What goes between a folder and a relative path: "\" unless the folder,

@@ -2,11 +2,8 @@
 
 #include <new>
 
-#include "core/archive.h"
-#include "core/locator.h"
 #include "core/platform/error.h"
 #include "core/platform/platform.h"
-#include "core/skins.h"
 
 namespace core {
 
@@ -16,19 +13,6 @@ void ShowRunTimeError(int number, const std::string& description) {
     Say("Run-time error '" + std::to_string(number) + "':\n\n" + description, plat::kMbCritical);
 }
 }  // namespace
-
-void ResetState() {
-    ProgramName.clear();
-    MechPath.clear();
-    MechSep.clear();
-    CDPath.clear();
-    Header = {};
-    Directory.clear();
-    for (auto& slot : TextureIndex) slot.fill(0);
-    LobbyIndex.fill(0);
-    SkinTextureRefs = {};
-    LobbySkinRefs = {};
-}
 
 int Say(const std::string& text, unsigned style) { return plat::ShowMessage(text, style, ProgramName); }
 

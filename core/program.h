@@ -14,10 +14,6 @@ namespace core {
 // "Morrent"). Each program sets it first thing.
 inline std::string ProgramName;
 
-// Every global of the core as at a program's start (ProgramName empty): for
-// runs of the commands one after another in one process.
-void ResetState();
-
 // A message box titled with the program's name; returns the button pressed.
 int Say(const std::string& text, unsigned style = plat::kMbOk);
 

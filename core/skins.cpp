@@ -75,6 +75,13 @@ void IndexSkins() {
     }
 }
 
+void ResetSkins() {
+    for (auto& slot : TextureIndex) slot.fill(0);
+    LobbyIndex.fill(0);
+    SkinTextureRefs = {};
+    LobbySkinRefs = {};
+}
+
 void ListSkins() {
     ReadArchiveDirectory(GamePath(kTexturesArchive));
     std::size_t k = 0;

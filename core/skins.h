@@ -51,4 +51,7 @@ inline std::array<LobbySkinRef, 30> LobbySkinRefs{};
 // only with names that appear twice) are not recorded.
 void ListSkins();
 
+// Both tables and both lists as at a program's start.
+void ResetSkins();
+
 }  // namespace core

@@ -42,14 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(directory.size() == std::size_t(header.EntryCount > 0 ? header.EntryCount : 0));
 
     // Placing each entry's data: inside the file exactly when the 64-bit sums say so.
-    bool allInside = true;
+    // Whole: at least one entry, the data base inside the file, and every
+    // entry's data inside it and behind the directory.
+    const std::int64_t directoryEnd = std::int64_t(core::DirectoryEnd(directory));
+    bool whole = header.EntryCount > 0 && header.DataStart >= 0 && header.DataStart <= std::int64_t(size);
     {
         core::BinFile file(path, core::OpenMode::Read);
         for (const core::ArchiveEntry& e : directory) {
             const std::int64_t start = std::int64_t(header.DataStart) + e.DataOffset;
             const bool inside = start >= 0 && e.StoredSize >= 0 && start + e.StoredSize <= std::int64_t(size);
             FUZZ_CHECK(core::EntryDataInside(header, e, size) == inside);
-            allInside = allInside && inside;
+            whole = whole && inside && (e.StoredSize == 0 || start >= directoryEnd);
             try {
                 core::SeekToEntryData(file, header, e);
                 FUZZ_CHECK(inside && file.Tell() == std::uint64_t(start));
@@ -59,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         file.Close();
     }
-    FUZZ_CHECK(core::ArchiveIsWhole(path) == allInside);
+    FUZZ_CHECK(core::ArchiveIsWhole(path) == whole);
 
     // Written back, the directory reads the same.
     const std::string copy = fuzz::Scratch() + "/copy.mw4";

@@ -7,7 +7,9 @@
 namespace vellix {
 
 void ResetState() {
-    core::ResetState();
+    core::ResetLocator();
+    core::ResetArchive();
+    core::ResetSkins();
     core::ProgramName = "Vellix";
     LoadedImage = {};
     WorkImage = {};

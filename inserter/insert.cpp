@@ -149,6 +149,8 @@ void InsertTrapped() {
             }
         }
         LastStep = "Out of TGA 5";
+        // On the disk before "Done." can be said of it.
+        archive.FlushToDisk();
         archive.Close();
     }
     if (!core::FileExists(core::GamePath(kPropsArchive), 0)) {
@@ -181,6 +183,7 @@ void InsertTrapped() {
         core::BinFile archive(path, core::OpenMode::ReadWrite);
         core::ReadArchiveDirectory(archive, [](std::size_t i) { LastStep = "Alloc Directory" + std::to_string(i + 1); });
         WritePicture(archive, core::LobbyIndex[std::size_t(slot)], core::kLobbySide, LobbySteps{slot});
+        archive.FlushToDisk();
         archive.Close();
     }
     plat::SetHourglass(false);
@@ -225,6 +228,9 @@ void InsertSkin() {
         core::Say("Mechwarrior path is invalid!", plat::kMbCritical);
         throw core::EndProgram{};
     }
+    // What a killed command left goes first: it neither takes the room the
+    // backups need nor stands in their way.
+    core::RemoveLeftovers();
     if (!EnoughRoomForBackups()) return;
     if (!core::HasBackup(kTexturesArchive)) {
         view::SetStatus(std::string("Backing up ") + kTexturesArchive);

@@ -1,5 +1,6 @@
 // Edit > Restore to Original: both backups copied back over the archives.
 #include "core/backup.h"
+#include "core/binfile.h"
 #include "core/locator.h"
 #include "core/platform/platform.h"
 #include "core/program.h"
@@ -13,18 +14,22 @@ void RestoreOriginal() {
                                          plat::kMbYesNoInformation, "Continue?");
     if (answer == plat::kIdNo) return;
 
+    core::RemoveLeftovers();
+    if (!core::EnoughRoomToRestore()) return;
     bool restored = true;
     // Each archive on its own: a missing backup is told of and the other one
-    // is still restored; a damaged one is never copied over its archive; a
-    // copy counts only when the archive then holds the backup's bytes.
+    // is still restored; a damaged one, or one another program holds, is
+    // never copied over its archive; a copy counts only when the archive then
+    // holds the backup's bytes. "Done." only when every archive is restored.
     const auto restore = [&restored](const char* name, const char* missing) {
         const std::string backup = core::GamePath(core::BackupName(name));
-        if (!core::FileExists(backup, 0)) {
+        if (!core::FileExists(backup, core::kAnyFile)) {
             core::Say(missing, plat::kMbCritical);
-            return false;
+            return restored = false;
         }
-        if (!core::ArchiveIsWhole(backup)) {
-            core::ShowBackupNotWhole(name);
+        const core::Soundness soundness = core::CheckArchive(backup);
+        if (soundness != core::Soundness::Whole) {
+            core::ShowBackupNotWhole(name, soundness);
             return restored = false;
         }
         view::SetStatus(std::string("Restoring ") + name + " from backup");
@@ -34,15 +39,10 @@ void RestoreOriginal() {
     };
     restore(core::kTexturesArchive, "Backup texture file doesn't exist!");
     // Only a restored props archive is there to reset: a copy that was not
-    // made is told of above and may have left no archive at all.
+    // made left the archive as it was.
     if (restore(core::kPropsArchive, "Backup props file doesn't exists!"))
-        plat::SetAttributesNormal(core::GamePath(core::kPropsArchive));
-    if (!restored) {
-        view::SetStatus("Restore failed.");
-        view::RepaintStatus();
-        return;
-    }
-    view::SetStatus("Done.");
+        core::SetAttributesNormal(core::GamePath(core::kPropsArchive));
+    view::SetStatus(restored ? "Done." : "Restore failed.");
     view::RepaintStatus();
 }
 

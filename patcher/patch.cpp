@@ -81,9 +81,9 @@ struct TemporaryFile {
     std::string path;
     bool kept = false;
     ~TemporaryFile() {
-        if (kept || !core::FileExists(path, 0)) return;
+        if (kept || !core::FileExists(path, core::kAnyFile)) return;
         try {
-            plat::RemoveFile(path);
+            core::RemoveFile(path);
         } catch (const core::Error&) {
         }
     }
@@ -143,20 +143,19 @@ void KeepTail(const std::string& archivePath, core::BinFile& rebuilt, std::vecto
 // archive is either as it was or wholly rebuilt.
 bool RunPass(const Pass& pass) {
     const std::string archivePath = core::GamePath(pass.archive);
-    const std::string backupName = core::BackupName(pass.archive);
-    const std::string backupPath = core::GamePath(backupName);
-    TemporaryFile temp{archivePath + ".tmp"};
+    const std::string backupPath = core::GamePath(core::BackupName(pass.archive));
+    TemporaryFile temp{core::GamePath(core::NewArchiveName(pass.archive))};
     int failedPiece = 0;
     bool sound = false;
     {
-        core::BinFile backup(backupPath, core::OpenMode::Read);  // missing: a file error
-        if (!core::ArchiveIsWhole(backupPath)) {
-            backup.Close();
+        const core::Soundness soundness = core::CheckArchive(backupPath);
+        if (soundness == core::Soundness::InUse || soundness == core::Soundness::Damaged) {
             plat::SetHourglass(false);
-            core::Say(backupName + " is incomplete, so " + pass.archive +
-                                  " was left as it was.\nDelete the incomplete backup and patch again.", plat::kMbCritical);
+            core::ShowBackupNotWhole(pass.archive, soundness);
             return false;
         }
+        core::BinFile backup(backupPath, core::OpenMode::Read);  // missing: a file error
+        core::ReadArchiveDirectory(backup);
         const core::ArchiveHeader sourceHeader = core::Header;
         const std::vector<core::ArchiveEntry> source = core::Directory;
         std::vector<std::int32_t> expected(source.size(), 0);
@@ -210,14 +209,25 @@ bool RunPass(const Pass& pass) {
         rebuilt.Close();
         backup.Close();
     }
+    bool inUse = false;
     if (sound) {
-        plat::SetAttributesNormal(archivePath);
-        plat::ReplaceWith(temp.path, archivePath);
-        temp.kept = true;
+        // The game, or a scanner, may hold the archive: then it stays as it was.
+        try {
+            core::SetAttributesNormal(archivePath);
+            core::ReplaceFile(temp.path, archivePath);
+            temp.kept = true;
+        } catch (const core::Error& e) {
+            if (e.number != core::err::PermissionDenied) throw;
+            inUse = true;
+        }
     }
     plat::SetHourglass(false);
     view::SetStatus("");
     view::RepaintStatus();
+    if (inUse) {
+        core::ShowArchiveInUse(pass.archive, "patch");
+        return false;
+    }
     if (failedPiece != 0) {
         core::Say("Piece " + std::to_string(failedPiece) + " of blob.blb is not a 512x512 picture.\n" +
                               pass.archive + " was left as it was.", plat::kMbCritical);
@@ -263,7 +273,7 @@ bool EnoughRoomToPatch() {
         const std::string archive = core::GamePath(name), backup = core::GamePath(core::BackupName(name));
         if (!core::FileExists(archive, 0)) continue;
         try {
-            const bool backedUp = core::FileExists(backup, 0);
+            const bool backedUp = core::HasBackup(name);
             const std::uint64_t size = core::FileLength(archive);
             if (!backedUp) backups += size;
             const std::uint64_t rebuilt = RebuiltLength(backedUp ? backup : archive, archive);
@@ -309,7 +319,12 @@ bool LoadPlaceholder(int piece, int j, core::ImageBuffer& work) {
     } catch (const core::Error&) {
         loaded = false;
     }
-    plat::RemoveFile(temp);
+    // A picture that another program holds on to (a virus scanner) stays in
+    // TEMP; the next one has a name of its own, so the patch goes on.
+    try {
+        core::RemoveFile(temp);
+    } catch (const core::Error&) {
+    }
     if (!loaded) return false;
     core::CaptureImage(view::Picture2(), work);
     core::FlipImage(work);
@@ -334,14 +349,18 @@ void PatchCommand() {
         core::Say("Blob.blb is missing!");
         return finish();
     }
+    // What a killed command left goes first, so that it neither takes the
+    // room the patch needs nor stands in its way.
+    core::RemoveLeftovers();
     if (!EnoughRoomToPatch()) return finish();
     // An archive about to be backed up must be whole: a damaged one is left
     // as it is, before either archive is touched.
     for (const char* name : {core::kTexturesArchive, core::kPropsArchive}) {
         const std::string archive = core::GamePath(name);
-        if (core::FileExists(archive, 0) && !core::HasBackup(name) &&
-            !core::ArchiveIsWhole(archive)) {
-            core::ShowArchiveNotWhole(name);
+        if (!core::FileExists(archive, 0) || core::HasBackup(name)) continue;
+        const core::Soundness soundness = core::CheckArchive(archive);
+        if (soundness != core::Soundness::Whole) {
+            core::ShowArchiveNotWhole(name, soundness);
             return finish();
         }
     }

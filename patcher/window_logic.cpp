@@ -1,9 +1,11 @@
 // Start-up, the window's shape, the hot spots and the restore command.
+#include "core/archive.h"
 #include "core/backup.h"
 #include "core/binfile.h"
 #include "core/locator.h"
 #include "core/platform/error.h"
 #include "core/program.h"
+#include "core/skins.h"
 #include "patcher/morrent.h"
 #include "patcher/view.h"
 
@@ -14,7 +16,9 @@ std::string ProgramCaption() {
 }
 
 void ResetState() {
-    core::ResetState();
+    core::ResetLocator();
+    core::ResetArchive();
+    core::ResetSkins();
     core::ProgramName = "Morrent";
     TempPath.clear();
     TempSep.clear();
@@ -96,17 +100,23 @@ void RestoreCommand() {
         core::Say(core::MechPath + core::MechSep + "props.mw4b is missing can't restore!");
         return;
     }
-    // A backup that is cut short or damaged is never copied over an archive.
+    // A backup that is cut short, damaged or held by another program is never
+    // copied over an archive.
     for (const char* name : {core::kTexturesArchive, core::kPropsArchive}) {
-        if (!core::ArchiveIsWhole(core::GamePath(core::BackupName(name)))) {
-            core::ShowBackupNotWhole(name);
+        const core::Soundness soundness = core::CheckArchive(core::GamePath(core::BackupName(name)));
+        if (soundness != core::Soundness::Whole) {
+            core::ShowBackupNotWhole(name, soundness);
             return;
         }
     }
     if (plat::ShowMessage("Restore from backup?", plat::kMbYesNoWarning, "Are you sure?") == plat::kIdNo) return;
-    // Each copy is checked, and says so when it was not made.
-    core::RestoreFile(core::kTexturesArchive, view::Handle());
-    core::RestoreFile(core::kPropsArchive, view::Handle());
+    core::RemoveLeftovers();
+    if (!core::EnoughRoomToRestore()) return;
+    // Each copy is checked and says so when it was not made; the props
+    // archive follows only a restored textures archive, so that the two
+    // stay a pair.
+    if (core::RestoreFile(core::kTexturesArchive, view::Handle()))
+        core::RestoreFile(core::kPropsArchive, view::Handle());
 }
 
 }  // namespace morrent

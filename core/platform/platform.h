@@ -66,7 +66,10 @@ std::uint64_t FileSize(std::FILE* file, const std::string& path);  // keeps the 
 // The directory search behind FileExists: true when at least one name matches
 // the path (wildcards allowed in its last part) under the attribute mask; 0
 // matches ordinary files (read-only and archived ones too), never hidden or
-// system files or folders. Raises core::Error on an invalid name or medium.
+// system files or folders; kAttrHidden and kAttrSystem admit those too.
+// Raises core::Error on an invalid name or medium.
+constexpr int kAttrHidden = 2;
+constexpr int kAttrSystem = 4;
 bool FindMatch(const std::string& path, int attributes);
 // What a BinFile does with its open file; the platform carries them out so
 // that the portable layer can stand in for failing disks. Read returns the
@@ -80,9 +83,15 @@ void FileClose(std::FILE* file, const std::string& path);
 void FileFlushToDisk(std::FILE* file, const std::string& path);
 // Gives the file at from the name to, replacing a file of that name in one
 // step (MoveFileExA with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH):
-// at every moment the name holds either the old file or the new one. Both
-// names in one folder. Raises when it cannot.
+// at every moment the name holds either the old file or the new one, and the
+// new name is on the disk when it returns. Both names in one folder. Raises
+// when it cannot (70 when another program holds either file).
 void ReplaceWith(const std::string& from, const std::string& to);
+// Gives the file at from the name to only while no file bears that name
+// (MoveFileExA with MOVEFILE_WRITE_THROUGH alone), on the disk when it
+// returns. False, with both files as they were, when one does; raises as
+// ReplaceWith on any other failure.
+bool RenameToFreeName(const std::string& from, const std::string& to);
 // Free bytes for the caller on the drive that holds folder
 // (GetDiskFreeSpaceExA); the largest number when it cannot be learnt.
 std::uint64_t FreeBytes(const std::string& folder);
@@ -90,12 +99,22 @@ std::uint64_t FreeBytes(const std::string& folder);
 void SetAttributesNormal(const std::string& path);
 void RemoveFile(const std::string& path);  // raises when the file cannot be deleted
 std::string GetEnvironment(const std::string& name);
+// Waits that many milliseconds (a lock held by a virus scanner or the search
+// indexer clears within about a second).
+void Sleep(int milliseconds);
 
 // ---- the shell's file copy -------------------------------------------------
 // SHFileOperationA with FO_COPY and FOF_NOCONFIRMATION; from and to are lists
-// ending in two NULs, title ends in a NUL. Its result is not returned.
-void ShellFileCopy(WindowHandle owner, const std::string& fromList, const std::string& toList,
-                   const std::string& title);
+// ending in two NULs, title ends in a NUL. The shell tells the player of its
+// own failures; what it answered is returned for the caller to find the cause.
+// A copy that fails or is cancelled may leave no target at all: the shell
+// deletes what it had written.
+struct ShellCopyResult {
+    int code = 0;          // SHFileOperationA's result: 0 when the copy was made
+    bool aborted = false;  // fAnyOperationsAborted: the player pressed Cancel
+};
+ShellCopyResult ShellFileCopy(WindowHandle owner, const std::string& fromList, const std::string& toList,
+                              const std::string& title);
 
 // ---- message boxes and pointer ---------------------------------------------
 constexpr unsigned kMbOk = 0;

@@ -1,6 +1,10 @@
 // What the portable platform layer takes from outside and records: the stand-ins
 // for the registry and for the player (answers to message boxes and dialogs).
-// Everything else it does for real (files, copies, picture decoding).
+// Everything else it does for real (files, copies, picture decoding). What
+// can go wrong outside the program (failing disks, kills, locks, a full
+// drive) is in portable/faults.h, the record of what the layer did to the
+// files in portable/record.h, and the states a power cut may leave of them
+// in portable/crash.h.
 //
 // Paths: the system's Windows-style paths are mapped onto the host. A
 // backslash is a folder separator; a drive prefix "X:\" (any letter, either
@@ -21,6 +25,8 @@
 #include <vector>
 
 #include "platform.h"
+#include "portable/faults.h"
+#include "portable/record.h"
 
 namespace plat::portable {
 
@@ -54,29 +60,12 @@ struct ShellCopyRecord {
     std::string fromList, toList, title;  // exactly as passed, NULs included
 };
 std::vector<ShellCopyRecord>& ShellCopies();
-// Stand-in for a shell copy cut short (the player pressing Cancel, a full
-// disk): when set, the copy writes only this many bytes of the source.
+// Stand-in for the player pressing Cancel in the shell's progress window:
+// when set, the copy stops after this many bytes of the source and deletes
+// what it wrote, as the shell does, and reports itself aborted.
 inline long long ShellCopyLimit = -1;
 // Stand-in for a shell copy that fails outright (nothing is written).
 inline bool ShellCopyFails = false;
-
-// Stand-ins for failing disks and for kills. Every file operation (open,
-// read, write, close, flush to disk, shell copy, rename, remove, set
-// attributes) is counted from 1 in FileOperations. At operation FailAt it
-// fails as the real one would, with the error FailError (61: the disk is
-// full; 70: the file is locked, as by the running game); a shell copy then
-// writes half of the source and reports nothing, as the shell would. At
-// operation KillAt the process ends at once with kKilledExitCode, as a kill
-// would: no destructor runs, no buffered byte is written, and a shell copy
-// under way leaves its target at the source's full length with only the
-// first half written (a copier that sizes its target first).
-inline long long FileOperations = 0;
-inline long long FailAt = 0;
-inline int FailError = 61;
-inline long long KillAt = 0;
-constexpr int kKilledExitCode = 86;
-// Free bytes that FreeBytes reports; negative: what the file system says.
-inline long long FreeBytesGiven = -1;
 
 // Every file deleted through the layer, in order.
 inline std::vector<std::string> RemovedFiles;
@@ -95,7 +84,12 @@ inline int LiveRegions = 0;
 // Puts a picture (top row first, blue, green, red) into a box, as the loader would.
 void SetBoxPicture(PictureBox& box, int width, int height, const std::vector<std::uint8_t>& pixels);
 
-// Forgets every record and answer and the registry values (not the drive root).
+// Each module's state back to its start; Reset does all of them (the drive
+// root stays as set).
+void ResetRegistry();
+void ResetWindow();
+void ResetShell();
+// Forgets every record and answer, the registry values and every fault.
 void Reset();
 
 // The pixels a picture box holds: bottom row first, 24 bits, rows padded to 4.

@@ -87,9 +87,9 @@ void FileFlushToDisk(std::FILE* file, const std::string& path) {
     if (handle == INVALID_HANDLE_VALUE || !FlushFileBuffers(handle)) stdio::AccessFailed(path);
 }
 
-void ReplaceWith(const std::string& from, const std::string& to) {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
-    switch (GetLastError()) {
+namespace {
+[[noreturn]] void RenameFailed(DWORD error, const std::string& to) {
+    switch (error) {
         case ERROR_ACCESS_DENIED:
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION: core::Raise(core::err::PermissionDenied, "Permission denied: " + to);
@@ -97,6 +97,19 @@ void ReplaceWith(const std::string& from, const std::string& to) {
         case ERROR_HANDLE_DISK_FULL: core::Raise(core::err::DiskFull, "Disk full");
         default: stdio::AccessFailed(to);
     }
+}
+}  // namespace
+
+void ReplaceWith(const std::string& from, const std::string& to) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
+    RenameFailed(GetLastError(), to);
+}
+
+bool RenameToFreeName(const std::string& from, const std::string& to) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
+    RenameFailed(error, to);
 }
 
 std::uint64_t FreeBytes(const std::string& folder) {
@@ -143,6 +156,8 @@ void RemoveFile(const std::string& path) {
     }
 }
 
+void Sleep(int milliseconds) { ::Sleep(DWORD(milliseconds > 0 ? milliseconds : 0)); }
+
 std::string GetEnvironment(const std::string& name) {
     // Read in UTF-16 and turned into the ANSI code page here: with a multi-byte
     // code page (UTF-8, which the manifest declares) the size that
@@ -163,8 +178,8 @@ std::string GetEnvironment(const std::string& name) {
 }
 
 // ---- the shell's file copy ------------------------------------------------------
-void ShellFileCopy(WindowHandle owner, const std::string& fromList, const std::string& toList,
-                   const std::string& title) {
+ShellCopyResult ShellFileCopy(WindowHandle owner, const std::string& fromList, const std::string& toList,
+                              const std::string& title) {
     SHFILEOPSTRUCTA op;
     std::memset(&op, 0, sizeof op);
     op.hwnd = reinterpret_cast<HWND>(owner);
@@ -175,7 +190,12 @@ void ShellFileCopy(WindowHandle owner, const std::string& fromList, const std::s
     op.fAnyOperationsAborted = FALSE;
     op.hNameMappings = nullptr;
     op.lpszProgressTitle = title.c_str();
-    SHFileOperationA(&op);  // the outcome is the shell's to report
+    // The shell tells the player of a failure itself; the caller learns what
+    // it answered, to name the cause.
+    ShellCopyResult result;
+    result.code = SHFileOperationA(&op);
+    result.aborted = op.fAnyOperationsAborted != FALSE;
+    return result;
 }
 
 // ---- message boxes and pointer ------------------------------------------------------

@@ -13,107 +13,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/locator.h"
 #include "core/platform/error.h"
-#include "core/program.h"
-#include "core/skins.h"
-#include "inserter/vellix.h"
-#include "inserter/view_portable.h"
-#include "tests/morrent/fixture.h"
+#include "tests/morrent/both.h"
 
 using namespace morrenttest;
 using testsupport::ReadBytes;
-using testsupport::WriteBytes;
-namespace vv = vellix::portable_view;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-const char* const kArchives[] = {"textures.mw4", "props.mw4"};
-
-// Archives as the test saves them: textures, then props.
-struct Pair {
-    Bytes textures, props;
-    bool operator==(const Pair&) const = default;
-};
-
-class Faults : public MorrentTest {
+class Faults : public BothPrograms {
 public:
     void SetUp() override {
-        MorrentTest::SetUp();
-        vellix::LoadedImage = {};
-        vellix::CurrentSlot = 0;
-        vv::Reset();
-        gamegen::Options options;
-        options.size = gamegen::Size::Tiny;
-        for (int slot = 1; slot <= core::kLastSlot; ++slot)
-            if (slot != 37) options.missingSlots.insert(slot);
-        MakeGame(options);
-        original = Archives();
-    }
-
-    Pair Archives() const { return {ReadBytes(Resource("textures.mw4")), ReadBytes(Resource("props.mw4"))}; }
-    void Put(const Pair& p) {
-        WriteBytes(Resource("textures.mw4"), p.textures);
-        WriteBytes(Resource("props.mw4"), p.props);
-    }
-    // The archives, and the backups (none when p is null), as given.
-    void PutAll(const Pair& archives, const Pair* backups) {
-        Put(archives);
-        PutBackups(backups);
-    }
-    void PutBackups(const Pair* p) {
-        for (const char* a : kArchives) fs::remove(Resource(std::string(a) + "b"));
-        if (!p) return;
-        WriteBytes(Resource("textures.mw4b"), p->textures);
-        WriteBytes(Resource("props.mw4b"), p->props);
-    }
-    // Every backup that exists equals the archive it was made of.
-    void ExpectBackupsOf(const Pair& made) const {
-        if (fs::exists(Resource("textures.mw4b"))) {
-            EXPECT_TRUE(ReadBytes(Resource("textures.mw4b")) == made.textures);
-        }
-        if (fs::exists(Resource("props.mw4b"))) {
-            EXPECT_TRUE(ReadBytes(Resource("props.mw4b")) == made.props);
-        }
-    }
-
-    // The commands, each after the start-up of its program; true when it
-    // showed its success message.
-    // Morrent started, then command with the operations counted; false when
-    // the start-up ended the program.
-    bool RunMorrent(void (*command)()) {
-        portable::Reset();
-        SetRegistry();
-        if (!core::RunCommand(morrent::Startup)) return false;
-        Count();
-        core::RunCommand(command);
-        return true;
-    }
-    bool Patch() {
-        return RunMorrent(morrent::PatchCommand) && !portable::Messages().empty() &&
-               portable::Messages().back().text == "Done!";
-    }
-    bool MorrentRestore() {
-        if (!RunMorrent(morrent::RestoreCommand)) return false;
-        // The question, and nothing after it.
-        return portable::Messages().size() == 1 && portable::Messages()[0].text == "Restore from backup?";
-    }
-    bool Insert() {
-        StartVellix();
-        vellix::LoadedImage.Width = vellix::LoadedImage.Height = 512;
-        vellix::LoadedImage.BitsPerPixel = 24;
-        vellix::LoadedImage.Pixels = testsupport::PatternPixels(512, 512);
-        vellix::CurrentSlot = 37;
-        Count();
-        core::RunCommand(vellix::InsertSkin);
-        return vv::StatusText == "Done.";
-    }
-    bool VellixRestore() {
-        StartVellix();
-        Count();
-        core::RunCommand(vellix::RestoreOriginal);
-        return vv::StatusText == "Done.";
+        BothPrograms::SetUp();
+        beforeCommand = [this] { Count(); };
     }
 
     // Runs command with operation n failing (error) or killed (error 0).
@@ -164,25 +76,14 @@ public:
         }
     }
 
-    Pair original;
     long long injectAt = 0;
     int injectError = 0;
 
 private:
-    void SetRegistry() {
-        portable::SetRegistryText(core::kGameKey, "EXE Path", game);
-        portable::SetRegistryText(core::kGameKey, "CDPath", "D:\\");
-    }
-    void StartVellix() {
-        portable::Reset();
-        vv::Reset();
-        SetRegistry();
-        core::RunCommand(vellix::Startup);
-        portable::Messages().clear();
-    }
     // Operations count from the command's start; the fault armed for it.
     void Count() {
         portable::FileOperations = 0;
+        portable::FailAt = portable::KillAt = 0;
         if (injectError != 0) {
             portable::FailAt = injectAt;
             portable::FailError = injectError;
@@ -236,9 +137,15 @@ void WalkTheRestore(Faults& t, const std::function<bool()>& restore) {
         [&] { t.PutAll(patched, &original); },
         restore,
         [&](bool succeeded) {
+            const Pair now = t.Archives();
             if (succeeded) {
-                EXPECT_TRUE(t.Archives() == original) << "success shown with a wrong result";
+                EXPECT_TRUE(now == original) << "success shown with a wrong result";
             }
+            // Each archive as it was or equal to its backup, never in between,
+            // and Vellix starts on what is left.
+            EXPECT_TRUE(now.textures == patched.textures || now.textures == original.textures);
+            EXPECT_TRUE(now.props == patched.props || now.props == original.props);
+            EXPECT_TRUE(t.StartVellix()) << t.LastMessage();
             EXPECT_TRUE(ReadBytes(t.Resource("textures.mw4b")) == original.textures);
             EXPECT_TRUE(ReadBytes(t.Resource("props.mw4b")) == original.props);
             ASSERT_TRUE(restore()) << portable::Messages().back().text;

@@ -147,8 +147,10 @@ TEST_F(Hostile, MorrentNeverRebuildsOrRestoresFromADamagedBackup) {
         const auto before = Files();
         ASSERT_TRUE(StartMorrent());
         EXPECT_TRUE(Patch()) << c.what;
-        EXPECT_EQ(Texts().back(), "resource\\textures.mw4b is incomplete, so resource\\textures.mw4 was left as it "
-                                  "was.\nDelete the incomplete backup and patch again.") << c.what;
+        // One advice for a damaged backup in both programs, and never to delete it.
+        EXPECT_EQ(Texts().back(), "resource\\textures.mw4b is damaged or incomplete, so resource\\textures.mw4 was "
+                                  "left as it was.\nKeep both files; if the game does not start, reinstall it.")
+            << c.what;
         EXPECT_EQ(Files(), before) << c.what;
 
         ASSERT_TRUE(StartMorrent());

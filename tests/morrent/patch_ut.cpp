@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/image.h"
 #include "core/scaling.h"
 #include "inserter/vellix.h"
@@ -207,14 +209,16 @@ TEST_F(Patching, FewerSlotsCopyEverythingAfterTheLastOne) {
     EXPECT_EQ(portable::RemovedFiles.size(), 1u + 20 * 6 + 20);  // test.out, then the pictures
 }
 
-// A backup copy that is cut short or fails never becomes a backup: the patch
+// A backup copy that is cancelled or fails never becomes a backup: the patch
 // stops before anything is written, and says why.
 TEST_F(Patching, ABackupCopyThatFailsLeavesNoBackupAndNoChange) {
     struct Case {
         const char* what;
         long long limit;
         bool fails;
-    } cases[] = {{"cut short", 1000000, false}, {"failed outright", -1, true}};
+        const char* message;
+    } cases[] = {{"cancelled", 1000000, false, "the copy was cancelled.\nIt was left as it was. Try again when you are ready."},
+                 {"failed outright", -1, true, "the copy failed (the shell's error 1117).\nIt was left as it was. Try again."}};
     for (const Case& c : cases) {
         Restart();
         MakeGame();
@@ -225,9 +229,7 @@ TEST_F(Patching, ABackupCopyThatFailsLeavesNoBackupAndNoChange) {
         portable::ShellCopyFails = c.fails;
         ASSERT_TRUE(Patch()) << c.what;
         ASSERT_EQ(portable::Messages().size(), 2u) << c.what;
-        EXPECT_EQ(portable::Messages()[1].text,
-                  "resource\\textures.mw4 could not be backed up: the copy was cancelled or did not finish.\n"
-                  "It was left as it was. Make room on the drive and try again.")
+        EXPECT_EQ(portable::Messages()[1].text, std::string("resource\\textures.mw4 could not be backed up: ") + c.message)
             << c.what;
         EXPECT_EQ(portable::Messages()[1].style, 16u);
         EXPECT_EQ(ReadBytes(Resource("textures.mw4")), textures) << c.what;
@@ -240,21 +242,41 @@ TEST_F(Patching, ABackupCopyThatFailsLeavesNoBackupAndNoChange) {
     }
 }
 
-// A backup left cut short by an earlier version's crash is never rebuilt from.
-TEST_F(Patching, AShortBackupLeavesTheArchiveUntouched) {
-    MakeGame();
-    const auto textures = ReadBytes(Resource("textures.mw4"));
-    auto cut = textures;
-    cut.resize(1000000);
-    testsupport::WriteBytes(Resource("textures.mw4b"), cut);
-    ASSERT_TRUE(Start());
-    ASSERT_TRUE(Patch());
-    ASSERT_EQ(portable::Messages().size(), 2u);
-    EXPECT_EQ(portable::Messages()[1].text,
-              "resource\\textures.mw4b is incomplete, so resource\\textures.mw4 was left as it was.\n"
-              "Delete the incomplete backup and patch again.");
-    EXPECT_EQ(ReadBytes(Resource("textures.mw4")), textures);
-    EXPECT_FALSE(fs::exists(Resource("textures.mw4.tmp")));
+// A backup left cut short by an earlier version's crash, or zeros where its
+// header should be, is never rebuilt from; one that another program holds is
+// called in use, not damaged.
+TEST_F(Patching, ABackupThatIsNotWholeLeavesTheArchiveUntouched) {
+    const std::string damaged = "resource\\textures.mw4b is damaged or incomplete, so resource\\textures.mw4 was "
+                                "left as it was.\nKeep both files; if the game does not start, reinstall it.";
+    const struct Case {
+        const char* what;
+        std::function<void(Patching&, std::vector<std::uint8_t>&)> arrange;
+        std::string message;
+    } cases[] = {
+        {"cut short", [](Patching&, std::vector<std::uint8_t>& b) { b.resize(1000000); }, damaged},
+        {"zeros", [](Patching&, std::vector<std::uint8_t>& b) { std::fill(b.begin(), b.end(), 0); }, damaged},
+        {"in use", [](Patching& t, std::vector<std::uint8_t>&) {
+             portable::LockFile(t.game + "\\resource\\textures.mw4b", -1);
+         },
+         "resource\\textures.mw4b is in use by another program, so resource\\textures.mw4 was left as it was.\n"
+         "Close the game (and any program that may hold the file) and try again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        MakeGame();
+        const auto textures = ReadBytes(Resource("textures.mw4"));
+        auto backup = textures;
+        ASSERT_TRUE(Start());
+        c.arrange(*this, backup);
+        testsupport::WriteBytes(Resource("textures.mw4b"), backup);
+        ASSERT_TRUE(Patch());
+        ASSERT_EQ(portable::Messages().size(), 2u);
+        EXPECT_EQ(portable::Messages()[1].text, c.message);
+        EXPECT_EQ(ReadBytes(Resource("textures.mw4")), textures);
+        EXPECT_FALSE(fs::exists(Resource("textures.mw4.tmp")));
+        TearDown();
+    }
 }
 
 // Too little room on the game's drive: one message with both figures, and
@@ -263,7 +285,7 @@ TEST_F(Patching, TooLittleRoomChangesNothing) {
     MakeGame();
     const auto textures = ReadBytes(Resource("textures.mw4"));
     ASSERT_TRUE(Start());
-    portable::FreeBytesGiven = 3 * 1048576 + 5;
+    portable::SetFreeBytes(3 * 1048576 + 5);
     ASSERT_TRUE(Patch());
     ASSERT_EQ(portable::Messages().size(), 2u);
     const std::string& text = portable::Messages()[1].text;

@@ -172,15 +172,19 @@ TEST_F(Window, RestoreChecksBothBackupsFirst) {
     EXPECT_TRUE(fs::exists(Resource("props.mw4b")));
     for (const auto& copy : portable::ShellCopies()) EXPECT_EQ(copy.title, std::string("Backing Up\0\0", 12));
 
-    // A copy that is not made says so.
+    // A copy that is not made says so, and the props archive is then left
+    // as it is too, so that the two stay a pair.
     portable::Messages().clear();
     portable::ShellCopyFails = true;
+    testsupport::WriteBytes(Resource("textures.mw4"), {2});
     testsupport::WriteBytes(Resource("props.mw4"), {1});
     EXPECT_TRUE(morrent::MouseDown(260, 130));
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Restore from backup?",
-                                                 "resource\\props.mw4 could not be restored from its backup: the "
-                                                 "copy was cancelled or did not finish.\nThe backup is kept as it "
-                                                 "was; try again."}));
+                                                 "resource\\textures.mw4 could not be restored from its backup: "
+                                                 "the copy failed (the shell's error 1117).\nIt was left as it "
+                                                 "was, and the backup is kept. Try again."}));
+    EXPECT_EQ(ReadBytes(Resource("textures.mw4")), std::vector<std::uint8_t>{2});
+    EXPECT_EQ(ReadBytes(Resource("props.mw4")), std::vector<std::uint8_t>{1});
 }
 
 }  // namespace

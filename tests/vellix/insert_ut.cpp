@@ -55,7 +55,7 @@ TEST_F(Insert, TooLittleRoomForTheBackupsChangesNothing) {
     Load();
     const auto textures = ReadBytes(Resource("textures.mw4")), props = ReadBytes(Resource("props.mw4"));
     const std::uint64_t needed = textures.size() + props.size();
-    portable::FreeBytesGiven = 1048576 + 7;
+    portable::SetFreeBytes(1048576 + 7);
     EXPECT_TRUE(Run(20));
     ASSERT_EQ(portable::Messages().size(), 1u);
     EXPECT_EQ(portable::Messages()[0].text,

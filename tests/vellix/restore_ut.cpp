@@ -57,9 +57,10 @@ TEST_F(Restore, CopiesEachBackupThatExists) {
         std::vector<std::string> messages, repaints;
     } cases[] = {
         {true, true, {}, {"Restoring resource\\textures.mw4 from backup", "Restoring resource\\props.mw4 from backup", "Done."}},
-        {false, true, {"Backup texture file doesn't exist!"}, {"Restoring resource\\props.mw4 from backup", "Done."}},
-        {true, false, {"Backup props file doesn't exists!"}, {"Restoring resource\\textures.mw4 from backup", "Done."}},
-        {false, false, {"Backup texture file doesn't exist!", "Backup props file doesn't exists!"}, {"Done."}},
+        // A missing backup leaves its archive as it is: the restore failed.
+        {false, true, {"Backup texture file doesn't exist!"}, {"Restoring resource\\props.mw4 from backup", "Restore failed."}},
+        {true, false, {"Backup props file doesn't exists!"}, {"Restoring resource\\textures.mw4 from backup", "Restore failed."}},
+        {false, false, {"Backup texture file doesn't exist!", "Backup props file doesn't exists!"}, {"Restore failed."}},
     };
     for (const Case& c : cases) {
         Restart();
@@ -104,24 +105,29 @@ TEST_F(Restore, ACopyNotMadeIsToldOfAndNeverCalledDone) {
     std::vector<std::string> texts = Texts();
     texts.erase(texts.begin());
     EXPECT_EQ(texts, (std::vector<std::string>{
-                         "resource\\textures.mw4 could not be restored from its backup: the copy was cancelled or did "
-                         "not finish.\nThe backup is kept as it was; try again.",
-                         "resource\\props.mw4 could not be restored from its backup: the copy was cancelled or did "
-                         "not finish.\nThe backup is kept as it was; try again."}));
+                         "resource\\textures.mw4 could not be restored from its backup: the copy failed (the "
+                         "shell's error 1117).\nIt was left as it was, and the backup is kept. Try again.",
+                         "resource\\props.mw4 could not be restored from its backup: the copy failed (the "
+                         "shell's error 1117).\nIt was left as it was, and the backup is kept. Try again."}));
     EXPECT_EQ(pv::StatusText, "Restore failed.");
     EXPECT_EQ(ReadBytes(Resource("textures.mw4")), textures_);
 }
 
-TEST_F(Restore, ACopyOntoAFullDiskSaysSo) {
+// Each copy is made beside its archive first: without room for it, nothing
+// is copied, and the player learns both figures.
+TEST_F(Restore, TooLittleRoomForTheCopiesChangesNothing) {
     Backups(true, true);
-    portable::ShellCopyLimit = 1000;  // the disk fills after 1000 bytes
-    portable::FreeBytesGiven = 0;
+    pv::StatusText = "Texture Loaded ready to insert";
+    portable::SetFreeBytes(1000);
     EXPECT_TRUE(Run(plat::kIdYes));
-    ASSERT_EQ(portable::Messages().size(), 3u);
-    EXPECT_EQ(portable::Messages()[1].text, "resource\\textures.mw4 could not be restored from its backup: the disk "
-                                            "is full.\nThe backup is kept as it was; try again.");
-    EXPECT_EQ(pv::StatusText, "Restore failed.");
-    EXPECT_EQ(ReadBytes(Resource("textures.mw4b")), backupTextures_);
+    ASSERT_EQ(portable::Messages().size(), 2u);
+    EXPECT_EQ(portable::Messages()[1].text.rfind("Restoring needs ", 0), 0u) << portable::Messages()[1].text;
+    EXPECT_NE(portable::Messages()[1].text.find(", but only 0 MB are free.\nNothing was changed. Make room and "
+                                                "restore again."),
+              std::string::npos);
+    EXPECT_TRUE(portable::ShellCopies().empty());
+    EXPECT_EQ(ReadBytes(Resource("textures.mw4")), textures_);
+    EXPECT_EQ(pv::StatusText, "Texture Loaded ready to insert");
 }
 
 // A backup that is cut short or damaged is never copied over its archive.

@@ -1,0 +1,15 @@
+// The portable layer as a whole: one reset for the tests, each module's own.
+#include "../portable.h"
+
+namespace plat::portable {
+
+void Reset() {
+    ResetRegistry();
+    ResetWindow();
+    ResetShell();
+    ResetFaults();
+    ResetRecord();
+    RemovedFiles.clear();
+}
+
+}  // namespace plat::portable

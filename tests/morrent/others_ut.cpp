@@ -1,0 +1,103 @@
+// What other programs and earlier runs leave in the programs' way: a backup
+// made hidden, the temporaries of a killed command on a nearly full drive,
+// the game or a virus scanner holding a file (for good or for a moment), the
+// player cancelling the shell's copy. Each command either does its work or
+// leaves every archive as it was and says why; an original is never lost.
+#include <gtest/gtest.h>
+
+#include "tests/morrent/both.h"
+
+using namespace morrenttest;
+
+namespace {
+
+class Others : public BothPrograms {};
+
+TEST_F(Others, AHiddenBackupIsKeptThroughAPatchAndAnInsert) {
+    ASSERT_TRUE(Patch());
+    const Pair patched = Archives();
+    for (const char* b : {"textures.mw4b", "props.mw4b"}) portable::HideFile(System(b));
+    ASSERT_TRUE(Patch()) << LastMessage();
+    EXPECT_TRUE(Archives() == patched);
+    ASSERT_TRUE(Insert()) << LastMessage();
+    EXPECT_TRUE(Backups() == original);
+    ASSERT_TRUE(VellixRestore()) << LastMessage();
+    EXPECT_TRUE(Archives() == original);
+}
+
+// A killed patch left its rebuilt archive and a backup copy behind; the drive
+// has just the room the patch needs once they are gone.
+TEST_F(Others, LeftoversOfAKilledPatchDoNotStopTheNext) {
+    beforeCommand = [] { portable::SetFreeBytes(0); };
+    ASSERT_FALSE(Patch());
+    const std::string& text = LastMessage();
+    ASSERT_EQ(text.rfind("Patching needs ", 0), 0u) << text;
+    const long long needed = std::stoll(text.substr(15)) * 1048576;
+    const Bytes leftover(4 << 20, 0x5A);
+    testsupport::WriteBytes(Resource("textures.mw4.tmp"), leftover);
+    testsupport::WriteBytes(Resource("props.mw4b.tmp"), Bytes(1000, 1));
+    beforeCommand = [needed] { portable::SetFreeBytes(needed - (2 << 20)); };
+    ASSERT_TRUE(Patch()) << LastMessage();
+    for (const char* name : {"textures.mw4.tmp", "props.mw4b.tmp"}) EXPECT_FALSE(fs::exists(Resource(name))) << name;
+    EXPECT_TRUE(Backups() == original);
+}
+
+// The game holds an archive (reading shared): the pass stops at its rename,
+// says so, and leaves the archive as it was; a restore likewise. A hold that
+// clears within a second is waited for.
+TEST_F(Others, TheGameHoldingAnArchiveStopsThePassAtItsRename) {
+    ASSERT_TRUE(Patch());
+    const Pair patched = Archives();
+    beforeCommand = [this] { portable::LockFile(System("textures.mw4"), -1, portable::Hold::SharesReading); };
+    EXPECT_FALSE(Patch());
+    EXPECT_EQ(LastMessage(), "resource\\textures.mw4 is in use by another program, so it was left as it was.\n"
+                             "Close the game and patch again.");
+    EXPECT_TRUE(Archives() == patched);
+    EXPECT_FALSE(fs::exists(Resource("textures.mw4.tmp")));
+
+    EXPECT_FALSE(MorrentRestore());
+    EXPECT_EQ(LastMessage(), "resource\\textures.mw4 is in use by another program, so it was left as it was.\n"
+                             "Close the game and restore again.");
+    EXPECT_TRUE(Archives() == patched);  // the props archive stays patched with it
+
+    EXPECT_FALSE(VellixRestore());
+    EXPECT_EQ(vv::StatusText, "Restore failed.");
+    EXPECT_TRUE(Read("textures.mw4") == patched.textures);
+    EXPECT_TRUE(Read("props.mw4") == original.props);
+
+    beforeCommand = [this] { portable::LockFile(System("textures.mw4"), 700, portable::Hold::SharesReading); };
+    EXPECT_TRUE(MorrentRestore()) << LastMessage();
+    EXPECT_TRUE(Archives() == original);
+    EXPECT_TRUE(Patch()) << LastMessage();
+    EXPECT_TRUE(Archives() == patched);
+    EXPECT_TRUE(portable::ClockMs >= 700);
+}
+
+// A virus scanner holds a placeholder picture in TEMP: it stays there, and
+// the patch goes on.
+TEST_F(Others, ATemporaryPictureThatCannotBeRemovedDoesNotStopThePatch) {
+    const std::string picture = dir / "temp/1.jpg";
+    beforeCommand = [&] { portable::LockFile(picture, -1, portable::Hold::SharesAllButRemoval); };
+    ASSERT_TRUE(Patch()) << LastMessage();
+    EXPECT_TRUE(fs::exists(picture));
+}
+
+// The player cancels the shell's copy of a restore: the shell deletes what it
+// had written, the archive is as it was, and Vellix starts on it.
+TEST_F(Others, ACancelledRestoreLeavesTheArchiveAndVellixStarts) {
+    ASSERT_TRUE(Patch());
+    const Pair patched = Archives();
+    beforeCommand = [] { portable::ShellCopyLimit = 1000; };
+    EXPECT_FALSE(MorrentRestore());
+    EXPECT_EQ(LastMessage(), "resource\\textures.mw4 could not be restored from its backup: the copy was "
+                             "cancelled.\nIt was left as it was, and the backup is kept. Try again when you are "
+                             "ready.");
+    EXPECT_TRUE(Archives() == patched);
+    beforeCommand = nullptr;
+    portable::ShellCopyLimit = -1;
+    EXPECT_TRUE(StartVellix());
+    EXPECT_TRUE(MorrentRestore());
+    EXPECT_TRUE(Archives() == original);
+}
+
+}  // namespace
