@@ -126,6 +126,12 @@ SCRIPT
 check inserted "$work/game" "$work/patched" 20 "$work/pictures/skin.bmp" 0
 rm -rf "$work/inserted20" && cp -r "$work/game" "$work/inserted20"
 
+# ---- backups made hidden (Explorer's attrib +h) are still the backups: the
+# JPEG's insert, the restore and the next patch find them and never make
+# them again over the originals ----
+for b in textures.mw4b props.mw4b; do "${WINE[@]}" attrib +h "$GAME\\resource\\$b" >/dev/null; done
+"${WINE[@]}" attrib "$GAME\\resource\\textures.mw4b" | grep -q '^A *H ' || { echo "road: attrib +h did not hide the backup"; exit 1; }
+
 # ---- a JPEG into slot 37, then Edit > Restore to Original ----
 drive vellix-insert-jpeg <<SCRIPT
 start $VELLIX
@@ -141,6 +147,9 @@ menu 102
 exit
 SCRIPT
 check inserted "$work/game" "$work/inserted20" 37 "$work/pictures/skin.jpg" 2
+cmp "$work/game/resource/textures.mw4b" "$work/original/resource/textures.mw4"
+cmp "$work/game/resource/props.mw4b" "$work/original/resource/props.mw4"
+echo "ok: hidden backups kept through an insert"
 drive vellix-restore <<SCRIPT
 start $VELLIX
 window Vellix [1.1.18]
@@ -304,7 +313,7 @@ start $MORRENT
 window Morrent [2.0.0]
 press 250 100
 message Continue to patch? | $QUESTION | YES
-message Morrent | resource\textures.mw4b is incomplete, so resource\textures.mw4 was left as it was.\nDelete the incomplete backup and patch again. | OK
+message Morrent | resource\textures.mw4b is damaged or incomplete, so resource\textures.mw4 was left as it was.\nKeep both files; if the game does not start, reinstall it. | OK
 press 260 130
 message Morrent | resource\textures.mw4b is damaged or incomplete, so resource\textures.mw4 was left as it was.\nKeep both files; if the game does not start, reinstall it. | OK
 press 260 165

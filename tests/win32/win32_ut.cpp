@@ -117,6 +117,62 @@ TEST(Files, ReplaceWithPutsTheNewFileInTheOldOnesPlace) {
     EXPECT_LT(free, UINT64_MAX);
 }
 
+// A backup never replaced: the name is given only while it is free.
+TEST(Files, RenameToFreeNameNeverReplaces) {
+    TempDir dir;
+    testsupport::WriteBytes(dir / "props.mw4b.tmp", {1});
+    testsupport::WriteBytes(dir / "props.mw4b", {2});
+    EXPECT_FALSE(plat::RenameToFreeName(dir / "props.mw4b.tmp", dir / "props.mw4b"));
+    EXPECT_EQ(ReadBytes(dir / "props.mw4b"), std::vector<std::uint8_t>{2});
+    EXPECT_EQ(ReadBytes(dir / "props.mw4b.tmp"), std::vector<std::uint8_t>{1});
+    EXPECT_TRUE(plat::RenameToFreeName(dir / "props.mw4b.tmp", dir / "other"));
+    EXPECT_EQ(ReadBytes(dir / "other"), std::vector<std::uint8_t>{1});
+    EXPECT_FALSE(FileExists(dir / "props.mw4b.tmp"));
+}
+
+// A backup that Explorer made hidden or system is still found, so it is never
+// taken for missing and made again over the only original.
+TEST(Files, AHiddenOrSystemBackupIsFound) {
+    TempDir dir;
+    testsupport::WriteBytes(dir / "textures.mw4b", {1});
+    for (DWORD attributes : {DWORD(FILE_ATTRIBUTE_HIDDEN), DWORD(FILE_ATTRIBUTE_SYSTEM),
+                             DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY)}) {
+        ASSERT_TRUE(SetFileAttributesA((dir / "textures.mw4b").c_str(), attributes));
+        EXPECT_FALSE(FileExists(dir / "textures.mw4b", 0));
+        EXPECT_TRUE(FileExists(dir / "textures.mw4b", kAnyFile));
+    }
+    SetFileAttributesA((dir / "textures.mw4b").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Another program holding a file: the game reads its archive (sharing
+// reading), so it cannot be replaced; the shell's copy from a file held
+// without sharing fails and says so in its result.
+TEST(Files, AFileHeldByAnotherProgramIsRefused) {
+    TempDir dir;
+    testsupport::WriteBytes(dir / "textures.mw4", {1, 2});
+    testsupport::WriteBytes(dir / "textures.mw4.tmp", {3});
+    HANDLE game = CreateFileA((dir / "textures.mw4").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(game, INVALID_HANDLE_VALUE);
+    try {
+        plat::ReplaceWith(dir / "textures.mw4.tmp", dir / "textures.mw4");
+        ADD_FAILURE() << "replaced a file the game holds";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number, err::PermissionDenied);
+    }
+    EXPECT_EQ(ReadBytes(dir / "textures.mw4"), (std::vector<std::uint8_t>{1, 2}));
+    CloseHandle(game);
+
+    HANDLE held = CreateFileA((dir / "textures.mw4").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const plat::ShellCopyResult result = ShellCopy(dir / "textures.mw4", dir / "copy", "Backing Up", 0);
+    EXPECT_NE(result.code, 0);
+    CloseHandle(held);
+    EXPECT_EQ(ShellCopy(dir / "textures.mw4", dir / "copy", "Backing Up", 0).code, 0);
+    EXPECT_EQ(ReadBytes(dir / "copy"), (std::vector<std::uint8_t>{1, 2}));
+}
+
 TEST(FileExists, ABackupNameIsNotMatchedByItsArchive) {
     TempDir dir;
     testsupport::WriteBytes(dir / "textures.mw4", {1});
