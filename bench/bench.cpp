@@ -76,8 +76,8 @@ void ReadBoth(const fs::path& a, const fs::path& b) {
 }
 
 // Puts a file's bytes on the disk and renames it over another one of the same
-// size: what the patch adds to a rebuild so that no kill or power cut can
-// leave an archive half written.
+// size: what the patch and the restore add to a copy so that no kill or power
+// cut can leave an archive half written.
 double FlushAndReplace(const fs::path& from, const fs::path& over) {
     const int fd = open(from.c_str(), O_RDWR);
     const double flush = Seconds([&] { fsync(fd); });
@@ -130,15 +130,24 @@ int main(int argc, char** argv) {
     const auto texturesBytes = fs::file_size(game / "resource" / "textures.mw4");
     const auto propsBytes = fs::file_size(game / "resource" / "props.mw4");
 
-    // ---- patch: both passes, against a plain copy and the placeholder decoding ----
+    // ---- patch and restore: each against its floor, a plain copy of the same
+    // bytes put on the disk and renamed (and for the patch the placeholders'
+    // decoding) ----
     SetGame(game);
     morrent::Startup();
     morrent::PatchCommand();  // makes the backups; the timed runs rebuild from them
-    std::vector<double> patch, copy, decode;
+    std::vector<double> patch, restore, copy, decode;
     for (int r = 0; r < 5; ++r) {
         SetGame(game);
         morrent::Startup();
         patch.push_back(Seconds([] { morrent::PatchCommand(); }));
+        SetGame(game);
+        morrent::Startup();
+        restore.push_back(Seconds([] { morrent::RestoreCommand(); }));
+        if (!plat::portable::Messages().empty() && plat::portable::Messages().back().text != "Restore from backup?") {
+            std::printf("restore did not finish: %s\n", plat::portable::Messages().back().text.c_str());
+            return 1;
+        }
         copy.push_back(Seconds([&] {
             PlainCopy(game / "resource" / "textures.mw4b", folder / "copy1");
             PlainCopy(game / "resource" / "props.mw4b", folder / "copy2");
@@ -180,6 +189,9 @@ int main(int argc, char** argv) {
         morrent::Startup();
         morrent::PatchCommand();
     });
+    SetGame(game);
+    morrent::Startup();
+    morrent::PatchCommand();  // Vellix works on the patched archives
 
     // ---- Vellix: start-up with valid index files, the first start, insert ----
     auto startVellix = [&] {
@@ -208,19 +220,18 @@ int main(int argc, char** argv) {
     }
     for (int r = 0; r < runs; ++r) insert.push_back(Seconds([] { core::RunCommand(vellix::InsertSkin); }));
 
-    const double p = Median(patch), c = Median(copy), d = Median(decode);
+    const double p = Median(patch), rs = Median(restore), c = Median(copy), d = Median(decode);
+    const double rb = Median(readBack), du = Median(durable);
     std::printf("\nfull-size game: textures.mw4 %.1f MB, props.mw4 %.1f MB\n", texturesBytes / 1e6, propsBytes / 1e6);
     std::printf("| figure | median | target |\n|---|---|---|\n");
     std::printf("| patch, both passes | %.3f s | |\n", p);
+    std::printf("| restore (Morrent's), both archives | %.3f s | |\n", rs);
     std::printf("| plain copy of the same bytes | %.3f s | |\n", c);
+    std::printf("| the copies to the disk (fsync) and renamed over the archives | %.3f s | |\n", du);
     std::printf("| decoding the 203 placeholders | %.3f s | |\n", d);
-    std::printf("| patch / copy | %.2f | |\n", p / c);
-    std::printf("| patch / (copy + decoding) | %.2f | <= 1.25 |\n", p / (c + d));
-    const double rb = Median(readBack), du = Median(durable);
-    std::printf("| of the patch: read-back check of both rebuilt archives (alone) | %.3f s | |\n", rb);
-    std::printf("| of the patch: to the disk (fsync) and in the archive's place (rename), both (alone) | %.3f s | |\n",
-                du);
-    std::printf("| (patch - those) / (copy + decoding) | %.2f | |\n", (p - rb - du) / (c + d));
+    std::printf("| patch / (copy + fsync + rename + decoding) | %.2f | <= 1.15 |\n", p / (c + du + d));
+    std::printf("| restore / (copy + fsync + rename) | %.2f | <= 1.15 |\n", rs / (c + du));
+    std::printf("| of both: the read-back check of the new archives against the backups (alone) | %.3f s | |\n", rb);
     std::printf("| peak resident memory of the patch | %.1f MiB | < 64 MiB |\n", peak / 1024.0);
     std::printf("| Vellix insert (median of %d) | %.2f ms | < 20 ms |\n", runs, Median(insert) * 1e3);
     std::printf("| Vellix start-up, valid index files (median of %d) | %.2f ms | < 20 ms |\n", runs, Median(start) * 1e3);

@@ -61,19 +61,36 @@ std::int32_t OffsetFrom(std::uint64_t position, std::int32_t dataStart) {
     return std::int32_t(offset);
 }
 
-void CopyEntry(core::BinFile& backup, core::BinFile& archive, core::ArchiveEntry& entry,
-               std::vector<std::uint8_t>& block) {
-    backup.Seek(std::uint64_t(core::EntryDataPosition(core::Header, entry)));
-    entry.DataOffset = OffsetFrom(archive.Tell(), core::Header.DataStart);
-    std::size_t left = std::size_t(entry.StoredSize);
-    while (left > 0) {
-        const std::size_t n = std::min(left, block.size());
-        if (backup.Read(block.data(), n) != n)
-            core::Raise(core::err::InputPastEnd, "Input past end of file: " + backup.Path());
-        archive.Write(block.data(), n);
-        left -= n;
+// The copied entries' data, gathered into runs: entries whose data lie back
+// to back in the backup go to the new archive as one block, in large reads
+// and writes as a plain copy makes them, not one small read and write each.
+struct CopyRun {
+    core::BinFile& from;
+    core::BinFile& to;
+    std::vector<std::uint8_t>& block;
+    std::uint64_t start = 0, length = 0;  // in the backup
+
+    void Add(std::uint64_t at, std::uint64_t size) {
+        if (length > 0 && start + length == at) {
+            length += size;
+            return;
+        }
+        Flush();
+        start = at;
+        length = size;
     }
-}
+    void Flush() {
+        if (length == 0) return;
+        from.Seek(start);
+        for (; length > 0;) {
+            const std::size_t n = std::size_t(std::min<std::uint64_t>(length, block.size()));
+            if (from.Read(block.data(), n) != n)
+                core::Raise(core::err::InputPastEnd, "Input past end of file: " + from.Path());
+            to.Write(block.data(), n);
+            length -= n;
+        }
+    }
+};
 
 // Removes the pass's temporary archive on every way out but the one where
 // it has become the archive.
@@ -99,6 +116,19 @@ bool RebuiltIsSound(const std::string& path, core::BinFile& backup, const core::
     core::ReadArchiveDirectory(rebuilt);
     const std::uint64_t size = rebuilt.Size();
     if (core::Directory.size() != source.size()) return false;
+    // Copied entries back to back in both files are compared as one run.
+    std::uint64_t runAt = 0, runFrom = 0, runLength = 0;
+    const auto compareRun = [&] {
+        rebuilt.Seek(runAt);
+        backup.Seek(runFrom);
+        for (; runLength > 0;) {
+            const std::size_t n = std::size_t(std::min<std::uint64_t>(runLength, block.size()));
+            if (rebuilt.Read(block.data(), n) != n || backup.Read(other.data(), n) != n) return false;
+            if (std::memcmp(block.data(), other.data(), n) != 0) return false;
+            runLength -= n;
+        }
+        return true;
+    };
     for (std::size_t i = 0; i < source.size(); ++i) {
         const core::ArchiveEntry& e = core::Directory[i];
         const core::ArchiveEntry& s = source[i];
@@ -109,16 +139,18 @@ bool RebuiltIsSound(const std::string& path, core::BinFile& backup, const core::
             continue;
         }
         if (e.StoredSize != s.StoredSize || e.ContentSize != s.ContentSize) return false;
-        rebuilt.Seek(std::uint64_t(core::EntryDataPosition(core::Header, e)));
-        backup.Seek(std::uint64_t(core::EntryDataPosition(sourceHeader, s)));
-        for (std::size_t left = std::size_t(s.StoredSize); left > 0;) {
-            const std::size_t n = std::min(left, block.size());
-            if (rebuilt.Read(block.data(), n) != n || backup.Read(other.data(), n) != n) return false;
-            if (std::memcmp(block.data(), other.data(), n) != 0) return false;
-            left -= n;
+        const auto at = std::uint64_t(core::EntryDataPosition(core::Header, e));
+        const auto from = std::uint64_t(core::EntryDataPosition(sourceHeader, s));
+        if (runLength > 0 && runAt + runLength == at && runFrom + runLength == from) {
+            runLength += std::uint64_t(s.StoredSize);
+            continue;
         }
+        if (!compareRun()) return false;
+        runAt = at;
+        runFrom = from;
+        runLength = std::uint64_t(s.StoredSize);
     }
-    return true;
+    return compareRun();
 }
 
 // The rebuild never made an archive shorter: bytes of the old archive beyond
@@ -162,6 +194,8 @@ bool RunPass(const Pass& pass) {
         core::BinFile rebuilt(temp.path, core::OpenMode::Create);
         core::WriteArchiveDirectory(rebuilt, core::Header, core::Directory);
         std::vector<std::uint8_t> block(kCopyBlock);
+        CopyRun run{backup, rebuilt, block};
+        std::uint64_t writeAt = rebuilt.Tell();  // where the next entry's data go
         core::ImageBuffer work;
         std::string label;
         int j = 1;
@@ -180,7 +214,9 @@ bool RunPass(const Pass& pass) {
             const Reference r = Element(pass, j);
             // An element never filled (slot 0) serves no entry.
             if (r.entryIndex != entry.EntryNumber || r.slot < core::kFirstUserSlot || r.slot > core::kLastSlot) {
-                CopyEntry(backup, rebuilt, entry, block);
+                entry.DataOffset = OffsetFrom(writeAt, core::Header.DataStart);
+                run.Add(std::uint64_t(core::EntryDataPosition(sourceHeader, source[i])), std::uint64_t(entry.StoredSize));
+                writeAt += std::uint64_t(entry.StoredSize);
                 continue;
             }
             if (!LoadPlaceholder(r.slot - 8, j, work)) {
@@ -189,14 +225,16 @@ bool RunPass(const Pass& pass) {
             }
             const int side = pass.textures ? core::MipSide(r.mip) : core::kLobbySide;
             if (side != 512) core::ResizeImage(work, side, side);
-            const std::uint64_t start = rebuilt.Tell();
-            entry.DataOffset = OffsetFrom(start, core::Header.DataStart);
+            run.Flush();
+            entry.DataOffset = OffsetFrom(writeAt, core::Header.DataStart);
             core::WriteTGA(rebuilt, work);
-            entry.StoredSize = entry.ContentSize = std::int32_t(rebuilt.Tell() - start);
+            entry.StoredSize = entry.ContentSize = std::int32_t(rebuilt.Tell() - writeAt);
+            writeAt = rebuilt.Tell();
             expected[i] = core::TgaLength(side);
             if (++j == Wrap(pass)) j = 0;
         }
         if (failedPiece == 0) {
+            run.Flush();
             const std::uint64_t end = rebuilt.Tell();
             core::WriteArchiveDirectory(rebuilt, core::Header, core::Directory);
             rebuilt.Seek(end);

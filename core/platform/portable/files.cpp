@@ -201,6 +201,9 @@ std::size_t FileRead(std::FILE* file, void* data, std::size_t count, const std::
 
 void FileWrite(std::FILE* file, const void* data, std::size_t count, const std::string& path) {
     if (Injected()) RaiseInjected(path);
+    // The drive's count and the recorder need to know where the bytes go;
+    // without them a write is the C library's alone.
+    if (!portable::Recording && portable::FreeBytesLeft() < 0) return stdio::Write(file, data, count, path);
     OpenInfo& info = InfoOf(file);
     const std::uint64_t at = FileTell(file, path), end = at + count;
     const long long growth = end > info.size ? static_cast<long long>(end - info.size) : 0;
