@@ -109,14 +109,45 @@ void LoadTGA(const std::string& path, ImageBuffer& image) {
     image.Height = h.Height;
     image.Palette.clear();
     image.Pixels.assign(rowBytes * std::size_t(h.Height), 0);
+    // The pixels follow the image ID and the colour map that a true-colour
+    // picture may carry (image editors write both); neither is used.
+    std::uint64_t skip = h.IdLength;
+    if (h.ColorMapType == 1) skip += std::uint64_t(GetU16(h.ColorMapSpec + 2)) * ((h.ColorMapSpec[4] + 7u) / 8u);
+    file.Seek(kTgaHeaderBytes + skip);
+    // The origin bits of the descriptor: rows stored top first (bit 5; else
+    // the first row stored is the bottom one), pixels right to left (bit 4).
+    const bool topFirst = (h.Descriptor & 0x20) != 0, rightToLeft = (h.Descriptor & 0x10) != 0;
     std::vector<std::uint8_t> row(rowBytes);
-    // The first row stored becomes the last row of the buffer.
     for (std::size_t r = 0; r < std::size_t(h.Height); ++r) {
         std::size_t got = file.Read(row.data(), rowBytes);
         if (got < rowBytes) std::fill(row.begin() + std::ptrdiff_t(got), row.end(), 0);
-        std::memcpy(image.Pixels.data() + (std::size_t(h.Height) - 1 - r) * rowBytes, row.data(),
-                    rowBytes);
+        std::uint8_t* target = image.Pixels.data() + (topFirst ? r : std::size_t(h.Height) - 1 - r) * rowBytes;
+        if (!rightToLeft) {
+            std::memcpy(target, row.data(), rowBytes);
+            continue;
+        }
+        for (std::size_t x = 0; x < std::size_t(h.Width); ++x)
+            std::memcpy(target + x * 3, row.data() + (std::size_t(h.Width) - 1 - x) * 3, 3);
     }
+}
+
+bool DeclaredPictureSize(const std::string& path, std::int64_t& width, std::int64_t& height) {
+    BinFile file(path, OpenMode::Read);
+    std::uint8_t head[14 + 40] = {};
+    const std::size_t got = file.Read(head, sizeof head);
+    if (picture_rule::IsBmp(head, got)) {
+        std::uint32_t bits = 0, compression = 0;
+        return picture_rule::BmpSize(head, got, width, height, bits, compression);
+    }
+    if (!picture_rule::IsJpeg(head, got)) return false;
+    const std::uint64_t size = file.Size();
+    return picture_rule::JpegSize(
+        [&](std::uint64_t at, std::uint8_t* out, std::size_t count) {
+            if (at > size || count > size - at) return false;
+            file.Seek(at);
+            return file.Read(out, count) == count;
+        },
+        width, height);
 }
 
 void SaveTGA(const std::string& path, const ImageBuffer& image) {

@@ -41,16 +41,23 @@ struct TgaHeader {
 bool ReadTgaHeader(const std::string& path, TgaHeader& header);
 // True for ImageType 2 with 24 bits; a file shorter than its header is false.
 bool IsTGA24(const std::string& path);
-// Fills image from a 24-bit uncompressed TGA (the file's first row becomes the
-// buffer's last). A header that fails the test, or whose size is not positive
-// or beyond what the picture loaders take (kMaxPicturePixels), leaves image
-// untouched.
-// Rows past the end of a short file read as zero bytes.
+// Fills image from a 24-bit uncompressed TGA, top row first, as any viewer
+// shows it: the image ID field and a colour map are skipped, and the origin
+// bits are honoured (by default the file's first row is the bottom one,
+// stored left to right). A header that fails the test, or whose size is not
+// positive or beyond what the picture loaders take (kMaxPicturePixels),
+// leaves image untouched. Rows past the end of a short file read as zero
+// bytes.
 void LoadTGA(const std::string& path, ImageBuffer& image);
 // Writes image as a new file (an existing one is deleted first).
 void SaveTGA(const std::string& path, const ImageBuffer& image);
 // The same bytes into an open file at its current position.
 void WriteTGA(BinFile& file, const ImageBuffer& image);
+// The width and height a BMP or JPEG file (known by its content) declares in
+// its header, read without reading the rest of the file; false for a file
+// of any other kind or a header that declares no size. A missing file
+// raises the platform's file error.
+bool DeclaredPictureSize(const std::string& path, std::int64_t& width, std::int64_t& height);
 // Copies the picture in box into image, bottom row first, 24 bits.
 void CaptureImage(const plat::PictureBox& box, ImageBuffer& image);
 

@@ -1,5 +1,8 @@
 // File > Open: a 512x512 BMP, JPEG or uncompressed 24-bit TGA becomes the
 // loaded picture, top row first; anything else is refused.
+#include <algorithm>
+#include <climits>
+
 #include "core/image.h"
 #include "core/platform/error.h"
 #include "core/platform/platform.h"
@@ -11,10 +14,6 @@
 namespace vellix {
 
 namespace {
-// The largest side a TGA may declare before it is refused unread: far beyond
-// any skin, small enough that reading it never needs much memory.
-constexpr int kLargestTgaSide = 4096;
-
 const char* const kUnreadable = "This picture file can't be read!";
 
 void Refuse(const std::string& message) {
@@ -23,12 +22,18 @@ void Refuse(const std::string& message) {
     plat::ClearPicture(view::Picture1());
 }
 
-void RefuseSize() {
+// A picture of another size, refused by the size its header declares, before
+// anything of it is decoded, drawn or allocated.
+void RefuseSize(std::int64_t width, std::int64_t height) {
     core::Say("Skin file isn't 512x512!");
     LoadedImage.Pixels.clear();
+    LoadedImage.Width = std::int32_t(std::clamp<std::int64_t>(width, INT32_MIN, INT32_MAX));
+    LoadedImage.Height = std::int32_t(std::clamp<std::int64_t>(height, INT32_MIN, INT32_MAX));
     LoadedImage.BitsPerPixel = 0;
     plat::ClearPicture(view::Picture1());
 }
+
+constexpr int kSkinSide = 512;
 
 std::string Kind(const std::string& path) {
     std::string kind = path.size() >= 3 ? path.substr(path.size() - 3) : path;
@@ -52,6 +57,22 @@ void FileOpen() {
     const std::string kind = Kind(path);
     plat::PictureBox& box = view::Picture1();
     if (kind == "JPG" || kind == "BMP") {
+        // The loader reads BMP and JPEG files, known by their content; the
+        // size their header declares decides before anything is decoded.
+        std::int64_t width = 0, height = 0;
+        bool declared = false;
+        try {
+            declared = core::DeclaredPictureSize(path, width, height);
+        } catch (const core::Error&) {
+        }
+        if (!declared) {
+            Refuse(kUnreadable);
+            return;
+        }
+        if (width != kSkinSide || height != kSkinSide) {
+            RefuseSize(width, height);
+            return;
+        }
         // A file the loader cannot read is refused like any wrong picture.
         try {
             plat::LoadPicture(box, path);
@@ -72,10 +93,9 @@ void FileOpen() {
             Refuse(kUnreadable);
             return;
         }
-        // A size that could never be a skin is refused before anything is read.
-        if (header.Width <= 0 || header.Height <= 0 || header.Width > kLargestTgaSide ||
-            header.Height > kLargestTgaSide) {
-            RefuseSize();
+        // A picture of another size is refused before any of it is read.
+        if (header.Width != kSkinSide || header.Height != kSkinSide) {
+            RefuseSize(header.Width, header.Height);
             return;
         }
         try {
@@ -91,13 +111,14 @@ void FileOpen() {
         return;
     }
 
-    if (plat::BoxInnerWidth(box) == 512 && plat::BoxInnerHeight(box) == 512) {
+    if (plat::BoxInnerWidth(box) == kSkinSide && plat::BoxInnerHeight(box) == kSkinSide) {
         RefreshPicture();
         WorkImage = LoadedImage;
         view::SetStatus("Texture Loaded ready to insert");
         return;
     }
-    RefuseSize();
+    // A loader that made the picture another size than its header declares.
+    RefuseSize(plat::BoxInnerWidth(box), plat::BoxInnerHeight(box));
 }
 
 }  // namespace vellix

@@ -11,6 +11,7 @@
 #include "core/binfile.h"
 #include "core/locator.h"
 #include "core/platform/error.h"
+#include "core/platform/picture_rule.h"
 #include "core/program.h"
 #include "core/scaling.h"
 #include "core/skins.h"
@@ -345,6 +346,12 @@ void ReadPlaceholder(int piece) {
 
 bool LoadPlaceholder(int piece, int j, core::ImageBuffer& work) {
     ReadPlaceholder(piece);
+    // A piece whose header does not declare 512x512 is refused before it is
+    // written out, decoded or allocated for.
+    std::int64_t width = 0, height = 0;
+    if (!core::DeclaredPictureSize(PlaceholderBytes.data(), PlaceholderBytes.size(), width, height) ||
+        width != 512 || height != 512)
+        return false;
     const std::string temp = TempPath + TempSep + std::to_string(j) + ".jpg";
     {
         core::BinFile file(temp, core::OpenMode::Create);

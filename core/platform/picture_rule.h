@@ -26,38 +26,55 @@ inline bool SizeFits(std::int64_t width, std::int64_t height) {
     return width > 0 && height > 0 && width <= kMaxPicturePixels / height;
 }
 
-inline bool BmpFits(const std::uint8_t* b, std::size_t n) {
+// The size a BMP header declares (n >= 26 bytes of it); false when it is no
+// header the loaders know. A negative height (rows stored top first) counts
+// as its size.
+inline bool BmpSize(const std::uint8_t* b, std::size_t n, std::int64_t& width, std::int64_t& height,
+                    std::uint32_t& bits, std::uint32_t& compression) {
     if (n < 26) return false;
-    const std::uint32_t pixelsAt = U32(b + 10), headerBytes = U32(b + 14);
-    std::int64_t width = 0, height = 0;
-    std::uint32_t bits = 0, compression = 0;
+    const std::uint32_t headerBytes = U32(b + 14);
+    compression = 0;
     if (headerBytes == 12) {  // the OS/2 core header
         width = U16(b + 18);
         height = U16(b + 20);
         bits = U16(b + 24);
-    } else {
-        if (headerBytes < 40 || n < 14 + 40) return false;
-        width = std::int32_t(U32(b + 18));
-        height = std::int32_t(U32(b + 22));  // negative: rows stored top first
-        bits = U16(b + 28);
-        compression = U32(b + 30);
+        return true;
     }
+    if (headerBytes < 40 || n < 14 + 40) return false;
+    width = std::int32_t(U32(b + 18));
+    height = std::int32_t(U32(b + 22));
     if (height < 0) height = -height;
+    bits = U16(b + 28);
+    compression = U32(b + 30);
+    return true;
+}
+
+inline bool BmpFits(const std::uint8_t* b, std::size_t n) {
+    std::int64_t width = 0, height = 0;
+    std::uint32_t bits = 0, compression = 0;
+    if (!BmpSize(b, n, width, height, bits, compression)) return false;
     if (!SizeFits(width, height) || bits == 0 || bits > 32) return false;
     // Run-length rows (1, 2) and embedded JPEG or PNG data (4, 5) have no fixed
     // length; rows of any other kind, even one the loader does not know, must
     // all be there.
     if (compression == 1 || compression == 2 || compression == 4 || compression == 5) return true;
+    const std::uint32_t pixelsAt = U32(b + 10);
     const std::int64_t stride = (width * bits + 31) / 32 * 4;
     return std::int64_t(pixelsAt) <= std::int64_t(n) && stride * height <= std::int64_t(n) - pixelsAt;
 }
 
-// The frame header (SOFn) gives the size; it comes before the first scan.
-inline bool JpegFits(const std::uint8_t* b, std::size_t n) {
-    std::size_t at = 2;
-    while (at + 4 <= n) {
-        if (b[at] != 0xFF) return false;
-        const std::uint8_t marker = b[at + 1];
+// The size the frame header (SOFn) of a JPEG declares; it comes before the
+// first scan. read(offset, bytes, count) gives count bytes of the file from
+// offset and answers whether it could: the segments before the frame header
+// are skipped, never read.
+template <class Read>
+bool JpegSize(Read read, std::int64_t& width, std::int64_t& height) {
+    std::uint64_t at = 2;
+    std::uint8_t m[9];
+    for (;;) {
+        if (!read(at, m, 4)) return false;
+        if (m[0] != 0xFF) return false;
+        const std::uint8_t marker = m[1];
         if (marker == 0xFF) {  // fill byte
             ++at;
             continue;
@@ -67,16 +84,37 @@ inline bool JpegFits(const std::uint8_t* b, std::size_t n) {
             continue;
         }
         if (marker == 0xD9 || marker == 0xDA) return false;  // no frame header before the data
-        const std::size_t length = Be16(b + at + 2);
+        const std::size_t length = Be16(m + 2);
         if (length < 2) return false;
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
-            if (length < 8 || at + 9 > n) return false;
-            return SizeFits(Be16(b + at + 7), Be16(b + at + 5));  // width X, height Y (0: given later)
+            if (length < 8 || !read(at, m, 9)) return false;
+            width = Be16(m + 7);   // X
+            height = Be16(m + 5);  // Y (0: given later, which no loader here takes)
+            return true;
         }
         at += 2 + length;
     }
-    return false;
+}
+
+inline bool JpegSizeInMemory(const std::uint8_t* b, std::size_t n, std::int64_t& width, std::int64_t& height) {
+    return JpegSize(
+        [b, n](std::uint64_t at, std::uint8_t* out, std::size_t count) {
+            if (at > n || count > n - at) return false;
+            for (std::size_t i = 0; i < count; ++i) out[i] = b[at + i];
+            return true;
+        },
+        width, height);
+}
+
+inline bool JpegFits(const std::uint8_t* b, std::size_t n) {
+    std::int64_t width = 0, height = 0;
+    return JpegSizeInMemory(b, n, width, height) && SizeFits(width, height);
+}
+
+inline bool IsBmp(const std::uint8_t* b, std::size_t n) { return n >= 2 && b[0] == 'B' && b[1] == 'M'; }
+inline bool IsJpeg(const std::uint8_t* b, std::size_t n) {
+    return n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
 }
 
 }  // namespace picture_rule
@@ -84,10 +122,19 @@ inline bool JpegFits(const std::uint8_t* b, std::size_t n) {
 // True when a picture file's bytes pass the rule; files that are neither BMP
 // nor JPEG are left to the loader.
 inline bool PictureFitsLoader(const std::uint8_t* bytes, std::size_t size) {
-    if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return picture_rule::BmpFits(bytes, size);
-    if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
-        return picture_rule::JpegFits(bytes, size);
+    if (picture_rule::IsBmp(bytes, size)) return picture_rule::BmpFits(bytes, size);
+    if (picture_rule::IsJpeg(bytes, size)) return picture_rule::JpegFits(bytes, size);
     return true;
+}
+
+// The size a BMP or JPEG picture in memory declares in its header; false
+// for anything else, or a header that declares none.
+inline bool DeclaredPictureSize(const std::uint8_t* bytes, std::size_t size, std::int64_t& width,
+                                std::int64_t& height) {
+    std::uint32_t bits = 0, compression = 0;
+    if (picture_rule::IsBmp(bytes, size)) return picture_rule::BmpSize(bytes, size, width, height, bits, compression);
+    if (picture_rule::IsJpeg(bytes, size)) return picture_rule::JpegSizeInMemory(bytes, size, width, height);
+    return false;
 }
 
 }  // namespace core

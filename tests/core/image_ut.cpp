@@ -110,8 +110,8 @@ TEST(IsTGA24, ShortFileIsFalseAndMissingFileRaises) {
 
 TEST(LoadTGA, FirstFileRowBecomesLastBufferRow) {
     TempDir dir;
-    // Rows in the file: (1,2,3 4,5,6) then (7,8,9 10,11,12).
-    WriteBytes(dir / "a.tga", TgaFile(2, 24, 2, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 0, 0x20));
+    // Rows in the file: (1,2,3 4,5,6) then (7,8,9 10,11,12), bottom row first.
+    WriteBytes(dir / "a.tga", TgaFile(2, 24, 2, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     ImageBuffer image;
     image.Palette.resize(256);
     LoadTGA(dir / "a.tga", image);
@@ -120,12 +120,55 @@ TEST(LoadTGA, FirstFileRowBecomesLastBufferRow) {
     EXPECT_EQ(image.BitsPerPixel, 24);
     EXPECT_TRUE(image.Palette.empty());
     EXPECT_EQ(image.Pixels, (std::vector<std::uint8_t>{7, 8, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6}));
-    // Saved again, the rows come out in the opposite file order.
+    // Saved again, the rows come out top row first, as the descriptor says,
+    // and read back the same.
     SaveTGA(dir / "b.tga", image);
     auto b = ReadBytes(dir / "b.tga");
     EXPECT_EQ(b[17], 0x20);
     EXPECT_EQ(std::vector<std::uint8_t>(b.begin() + 18, b.end()),
               (std::vector<std::uint8_t>{7, 8, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6}));
+    ImageBuffer again;
+    LoadTGA(dir / "b.tga", again);
+    EXPECT_EQ(again.Pixels, image.Pixels);
+}
+
+// What image editors write: an image ID, a colour map (a true-colour picture
+// may carry one), and each of the four origins. Every one reads as the same
+// picture, top-left pixel first: (1,2,3) (4,5,6) over (7,8,9) (10,11,12).
+TEST(LoadTGA, IdFieldColourMapAndOriginsAreHonoured) {
+    const std::vector<std::uint8_t> upright = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const struct Case {
+        const char* what;
+        std::uint8_t idLength, mapType, descriptor;
+        std::uint16_t mapLength;
+        std::uint8_t mapBits;
+        std::vector<std::uint8_t> rows;
+    } cases[] = {
+        {"bottom left (the default)", 0, 0, 0x00, 0, 0, {7, 8, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6}},
+        {"top left", 0, 0, 0x20, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"bottom right", 0, 0, 0x10, 0, 0, {10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3}},
+        {"top right", 0, 0, 0x30, 0, 0, {4, 5, 6, 1, 2, 3, 10, 11, 12, 7, 8, 9}},
+        {"an image ID of 5 bytes", 5, 0, 0x00, 0, 0, {7, 8, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6}},
+        {"a colour map of 3 entries of 24 bits", 0, 1, 0x00, 3, 24, {7, 8, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6}},
+        {"a colour map of 2 entries of 15 bits and an ID", 2, 1, 0x20, 2, 15, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"attribute bits beside the origin", 0, 0, 0x28, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> file = TgaFile(2, 24, 2, 2, {}, c.idLength, c.descriptor);
+        file[1] = c.mapType;
+        file[5] = std::uint8_t(c.mapLength), file[6] = std::uint8_t(c.mapLength >> 8);
+        file[7] = c.mapBits;
+        file.insert(file.end(), c.idLength, 0xEE);                                    // the ID field
+        file.insert(file.end(), std::size_t(c.mapLength) * ((c.mapBits + 7) / 8), 0xDD);  // the map
+        file.insert(file.end(), c.rows.begin(), c.rows.end());
+        TempDir dir;
+        WriteBytes(dir / "a.tga", file);
+        EXPECT_TRUE(IsTGA24(dir / "a.tga"));
+        ImageBuffer image;
+        LoadTGA(dir / "a.tga", image);
+        EXPECT_EQ(image.Pixels, upright);
+    }
 }
 
 TEST(LoadTGA, OneRowPictureIsTheFilesPixels) {

@@ -141,4 +141,51 @@ TEST(PictureLoader, HostileSizesAreRefusedBeforeDecoding) {
     }
 }
 
+// Scans whose data end early are refused in every coding: the file cut in
+// its data, or a scan header followed at once by the next marker (the
+// arithmetic decoder would fill either with grey); whole pictures of every
+// coding load.
+TEST(PictureLoader, ScanDataThatEndEarlyAreRefusedInEveryCoding) {
+    TempDir dir;
+    const auto pixels = testsupport::PatternPixels(512, 512);
+    for (const bool progressive : {false, true})
+        for (const bool arithmetic : {false, true}) {
+            const std::string coding = std::string(arithmetic ? "arithmetic" : "Huffman") +
+                                       (progressive ? " progressive" : " baseline");
+            const auto whole = pictures::EncodeJpeg(512, 512, pixels, 90, progressive, arithmetic);
+            const struct Case {
+                std::string what;
+                std::vector<std::uint8_t> bytes;
+                bool loads;
+            } cases[] = {
+                {coding + ", whole", whole, true},
+                {coding + ", no scan data", pictures::WithoutScanData(whole), false},
+                {coding + ", cut in its data", std::vector<std::uint8_t>(whole.begin(), whole.end() - 400), false},
+            };
+            for (const Case& c : cases) {
+                testsupport::WriteBytes(dir / "x.jpg", c.bytes);
+                plat::PictureBox box;
+                bool loaded = true;
+                try {
+                    plat::LoadPicture(box, dir / "x.jpg");
+                } catch (const Error& e) {
+                    loaded = false;
+                    EXPECT_EQ(e.number, err::InvalidPicture) << c.what;
+                }
+                EXPECT_EQ(loaded, c.loads) << c.what;
+                if (loaded) EXPECT_EQ(plat::BoxInnerWidth(box), 512) << c.what;
+            }
+        }
+}
+
+// A BMP stored top row first (a negative height) loads upright, as on Windows.
+TEST(PictureLoader, TopDownBmpLoadsUpright) {
+    TempDir dir;
+    const auto pixels = testsupport::PatternPixels(512, 512);
+    testsupport::WriteBytes(dir / "a.bmp", pictures::BmpTopDown(512, 512, pixels));
+    ImageBuffer image = Captured(dir / "a.bmp");
+    EXPECT_EQ(image.Height, 512);
+    EXPECT_EQ(image.Pixels, pixels);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/scaling.h"
 #include "inserter/view.h"
 #include "tests/vellix/fixture.h"
+#include "tools/pictures/hostile.h"
 #include "tools/pictures/jpegwrite.h"
 
 using namespace vellixtest;
@@ -84,6 +85,12 @@ TEST_F(Open, AcceptsA512PictureOfEachKind) {
     EXPECT_NEAR(vellix::LoadedImage.Pixels[0], 90, 3);
 
     Restart();
+    // Stored top row first (a negative height), as image editors may write it.
+    WriteBytes(dir / "topdown.bmp", pictures::BmpTopDown(512, 512, pixels));
+    Choose(dir / "topdown.bmp");
+    ExpectLoaded(&pixels);
+
+    Restart();
     // The kind is the last three letters of the path: "notabmp" goes to the loader.
     WriteBytes(dir / "notabmp", testsupport::Bmp24(512, 512, pixels));
     Choose(dir / "notabmp");
@@ -103,7 +110,7 @@ TEST_F(Open, RefusesEveryOtherPicture) {
         {"skin.png", bmp512, "Unsupported format!", false},
         {"rle.tga", Tga(10, 24, 512, 512), "Targa file must be 24-bit Uncompressed!", false},
         {"deep.tga", Tga(2, 32, 512, 512), "Targa file must be 24-bit Uncompressed!", false},
-        {"wide.tga", Tga(2, 24, 3, 2), kWrongSize, true},  // drawn first, rows not a multiple of 4
+        {"wide.tga", Tga(2, 24, 3, 2), kWrongSize, true},
         {"zero.tga", Tga(2, 24, 0, 512), kWrongSize, true},
         {"negative.tga", Tga(2, 24, 512, 0x8200, false), kWrongSize, true},
         {"huge.tga", Tga(2, 24, 32767, 32767, false), kWrongSize, true},
@@ -126,6 +133,60 @@ TEST_F(Open, RefusesEveryOtherPicture) {
         EXPECT_EQ(vellix::WorkImage.Pixels, good) << c.name;  // the accepted picture stays there
         EXPECT_FALSE(portable::HasPicture(vellix::view::Picture1())) << c.name;
         EXPECT_EQ(pv::StatusText, "Texture Loaded ready to insert") << c.name;
+    }
+}
+
+// TGA files as image editors write them (an image ID, a colour map, each
+// origin) load as they look in any viewer.
+TEST_F(Open, TgaFilesLoadAsTheyLook) {
+    const auto pixels = testsupport::PatternPixels(512, 512);
+    const struct {
+        const char* what;
+        std::uint8_t id;
+        int mapEntries, mapBits;
+        std::uint8_t descriptor;
+    } cases[] = {{"top left", 0, 0, 0, 0x20},   {"bottom right", 0, 0, 0, 0x10}, {"top right", 0, 0, 0, 0x30},
+                 {"an image ID", 40, 0, 0, 0x00}, {"a colour map", 0, 256, 24, 0x00}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        WriteBytes(dir / "skin.tga", pictures::Tga(512, 512, pixels, c.id, c.mapEntries, c.mapBits, c.descriptor));
+        Choose(dir / "skin.tga");
+        ExpectLoaded(&pixels);
+    }
+}
+
+// A picture whose header declares another size is refused by that alone:
+// nothing of it is decoded, drawn or allocated (the preview keeps its size,
+// where a load would have taken the picture's).
+TEST_F(Open, AnotherSizeIsRefusedByItsHeader) {
+    const auto pattern16 = testsupport::PatternPixels(16, 16);
+    const auto arithmetic = pictures::EncodeJpeg(16, 16, pattern16, 90, false, true);
+    const auto progressive = pictures::EncodeJpeg(16, 16, pattern16, 90, true);
+    const struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        int width, height;
+    } cases[] = {
+        {"arithmetic.jpg", pictures::WithFrameSize(arithmetic, 8192, 8192), 8192, 8192},
+        {"scans.jpg", pictures::WithFrameSize(pictures::WithScansRepeated(progressive, 100), 8192, 8192), 8192, 8192},
+        {"onebit.bmp", pictures::Bmp1Bit(8192, 8192), 8192, 8192},
+        {"topdown.bmp", pictures::BmpHeader(4096, -4096, 0), 4096, 4096},
+        {"header.tga", pictures::TgaHeader(4096, 4096), 4096, 4096},
+        {"small.jpg", progressive, 16, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        WriteBytes(dir / c.name, c.bytes);
+        Choose(dir / c.name);
+        EXPECT_EQ(Texts(), std::vector<std::string>{kWrongSize});
+        EXPECT_EQ(vellix::LoadedImage.BitsPerPixel, 0);
+        EXPECT_TRUE(vellix::LoadedImage.Pixels.empty());
+        EXPECT_EQ(vellix::LoadedImage.Width, c.width);
+        EXPECT_EQ(vellix::LoadedImage.Height, c.height);
+        EXPECT_EQ(plat::BoxInnerWidth(vellix::view::Picture1()), 513);  // as laid out, never resized
+        EXPECT_FALSE(portable::HasPicture(vellix::view::Picture1()));
     }
 }
 

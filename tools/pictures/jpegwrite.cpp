@@ -7,7 +7,7 @@
 namespace pictures {
 
 std::vector<std::uint8_t> EncodeJpeg(int width, int height, const std::vector<std::uint8_t>& rgb,
-                                     int quality, bool progressive) {
+                                     int quality, bool progressive, bool arithmetic) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr jerr{};
     cinfo.err = jpeg_std_error(&jerr);
@@ -21,7 +21,9 @@ std::vector<std::uint8_t> EncodeJpeg(int width, int height, const std::vector<st
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
-    cinfo.optimize_coding = TRUE;  // same bytes every run, smaller pieces
+    // Same bytes every run, smaller pieces; arithmetic coding has no tables to optimise.
+    cinfo.optimize_coding = arithmetic ? FALSE : TRUE;
+    cinfo.arith_code = arithmetic ? TRUE : FALSE;
     if (progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {

@@ -8,8 +8,9 @@
 
 namespace pictures {
 // rgb: top row first, red, green, blue.
+// arithmetic: arithmetic coding instead of Huffman tables.
 std::vector<std::uint8_t> EncodeJpeg(int width, int height, const std::vector<std::uint8_t>& rgb,
-                                     int quality, bool progressive = false);
+                                     int quality, bool progressive = false, bool arithmetic = false);
 std::vector<std::uint8_t> EncodeBmp(int width, int height, const std::vector<std::uint8_t>& rgb);
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 }  // namespace pictures

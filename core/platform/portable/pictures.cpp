@@ -78,9 +78,43 @@ void JpegProgress(j_common_ptr cinfo) {
         JpegFail(cinfo);
 }
 
+// False when a scan of the file has no data at all: its header is followed
+// at once by the next marker. The Huffman decoder warns of data that run out
+// (refused below); the arithmetic decoder quietly decodes zeros instead, so
+// that a file whose scans are missing would become a flat grey picture, at
+// the full cost of decoding it. Every real scan holds data, whatever its
+// coding: an arithmetic coder emits bytes while its first decisions adapt.
+bool EveryScanHasData(const std::vector<std::uint8_t>& b) {
+    std::size_t at = 2;
+    while (at + 4 <= b.size()) {
+        if (b[at] != 0xFF) return true;  // not a marker: the decoder judges it
+        const std::uint8_t code = b[at + 1];
+        if (code == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (code == 0xD9) return true;  // the end
+        if (code == 0x01 || (code >= 0xD0 && code <= 0xD8)) {
+            at += 2;
+            continue;
+        }
+        at += 2 + (std::size_t(b[at + 2]) << 8 | b[at + 3]);
+        if (code != 0xDA) continue;
+        // The scan's data run to the next marker (stuffed zeros and restart
+        // markers belong to them).
+        const std::size_t data = at;
+        while (at + 1 < b.size() &&
+               !(b[at] == 0xFF && b[at + 1] != 0x00 && b[at + 1] != 0xFF && (b[at + 1] < 0xD0 || b[at + 1] > 0xD7)))
+            ++at;
+        if (at == data) return false;
+    }
+    return true;
+}
+
 // Plain C state only between setjmp and longjmp: nothing here has a destructor
 // that the jump could skip, except the output vector, resized before the jump.
 bool DecodeJpeg(const std::vector<std::uint8_t>& bytes, Decoded& out) {
+    if (!EveryScanHasData(bytes)) return false;
     jpeg_decompress_struct cinfo{};
     JpegError error{};
     cinfo.err = jpeg_std_error(&error.mgr);
@@ -131,10 +165,18 @@ bool DecodeJpeg(const std::vector<std::uint8_t>& bytes, Decoded& out) {
 }
 
 bool DecodeBmp(const std::vector<std::uint8_t>& bytes, Decoded& out) {
+    // The size as the header declares it (a negative height: rows stored top
+    // first), not the decoder's signed field taken as it is.
+    std::int64_t declaredWidth = 0, declaredHeight = 0;
+    if (!core::DeclaredPictureSize(bytes.data(), bytes.size(), declaredWidth, declaredHeight) ||
+        !core::picture_rule::SizeFits(declaredWidth, declaredHeight))
+        return false;
     int w = 0, h = 0, channels = 0;
-    if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels)) return false;
-    if (!core::picture_rule::SizeFits(w, h)) return false;
     stbi_uc* rgb = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 3);
+    if (rgb && (w != declaredWidth || h != declaredHeight)) {
+        stbi_image_free(rgb);
+        return false;
+    }
     if (!rgb) return false;
     out.width = w;
     out.height = h;
