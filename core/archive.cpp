@@ -116,6 +116,20 @@ bool EntryDataInside(const ArchiveHeader& header, const ArchiveEntry& entry,
     return std::uint64_t(start) + std::uint64_t(entry.StoredSize) <= fileSize;
 }
 
+bool EntryOverlapsOthers(const ArchiveHeader& header, const std::vector<ArchiveEntry>& directory,
+                         std::size_t position) {
+    const ArchiveEntry& e = directory[position];
+    if (e.StoredSize <= 0) return false;
+    const std::int64_t start = EntryDataPosition(header, e), end = start + e.StoredSize;
+    for (std::size_t i = 0; i < directory.size(); ++i) {
+        const ArchiveEntry& o = directory[i];
+        if (i == position || o.StoredSize <= 0) continue;
+        const std::int64_t oStart = EntryDataPosition(header, o);
+        if (oStart < end && start < oStart + o.StoredSize) return true;
+    }
+    return false;
+}
+
 void SeekToEntryData(BinFile& file, const ArchiveHeader& header, const ArchiveEntry& entry) {
     if (!EntryDataInside(header, entry, file.Size()))
         Damaged(file, "the data of entry " + std::to_string(entry.EntryNumber) +

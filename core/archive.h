@@ -57,6 +57,11 @@ std::int64_t EntryDataPosition(const ArchiveHeader& header, const ArchiveEntry& 
 bool EntryDataInside(const ArchiveHeader& header, const ArchiveEntry& entry,
                      std::uint64_t fileSize);
 
+// True when the data of the entry at position share a byte with those of
+// another entry (entries without data share none).
+bool EntryOverlapsOthers(const ArchiveHeader& header, const std::vector<ArchiveEntry>& directory,
+                         std::size_t position);
+
 // Writing rule 1, replacing one entry's content in place: moves the file to
 // the entry's data, after checking that its StoredSize bytes lie inside the
 // file (a damaged archive raises instead of writing elsewhere).

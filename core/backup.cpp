@@ -251,6 +251,11 @@ void ShowArchiveNotWhole(const std::string& name, Soundness why) {
                      kInUse.advice);
         return;
     }
+    if (HasBackup(name)) {
+        ShowCritical(name + " is damaged, so it was left as it was.\nRestore the original archives, then patch "
+                            "them again.");
+        return;
+    }
     ShowCritical(name + " is damaged, so it was left as it was and no backup of it was made.\n"
                         "If the game does not start, reinstall it.");
 }

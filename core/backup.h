@@ -75,8 +75,9 @@ bool ArchiveIsWhole(const std::string& path);
 // The message for a backup that is not whole: in use, or damaged (one advice
 // for both programs: keep both files).
 void ShowBackupNotWhole(const std::string& name, Soundness why = Soundness::Damaged);
-// The message for an archive that is not whole and has no backup yet: no
-// backup is made of it (a restore could only bring the damage back).
+// The message for an archive that is not whole: left as it is, and no backup
+// is made of it (a restore could only bring the damage back); with a backup,
+// the way back is to restore it and patch again.
 void ShowArchiveNotWhole(const std::string& name, Soundness why = Soundness::Damaged);
 // The message for a pass or a restore whose archive another program held at
 // the last step: left as it was, close the game and try again.

@@ -2,8 +2,9 @@
 // the input: the parts between "=MW4=" markers become "resource\textures.mw4",
 // "resource\props.mw4", "resource\textures.inx" and "resource\props.inx" (an
 // empty part: no such file). Whatever the files hold, the start-up never
-// changes an archive, and the insert changes no byte outside the data of the
-// slot's seven pictures; a backup, once made, holds the archive as it was.
+// changes an archive, and the insert never changes a header, a directory or
+// the data of any entry but the slot's seven pictures; a backup, once made,
+// holds the archive as it was, and is never made of a damaged archive.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -29,36 +30,37 @@ struct Range {
     std::uint64_t start = 0, end = 0;
 };
 
-// Where the insert may write in the archive at path: the data of the entries
-// at the given directory positions, as far as they lie inside the file.
-std::vector<Range> WritableRanges(const std::string& path, const std::vector<std::int16_t>& positions) {
-    std::vector<Range> ranges;
+// What the insert must never change in the archive at path: its header and
+// directory, and the data of every entry but those at the given directory
+// positions (the slot's own). A directory that cannot be read protects the
+// whole file.
+std::vector<Range> ProtectedRanges(const std::string& path, const std::vector<std::int16_t>& own) {
+    const std::uint64_t size = std::filesystem::file_size(path);
     try {
         core::ReadArchiveDirectory(path);
     } catch (const core::Error&) {
-        return ranges;
+        return {{0, size}};
     }
-    const std::uint64_t size = std::filesystem::file_size(path);
-    for (std::int16_t p : positions) {
-        if (p < 0 || std::size_t(p) >= core::Directory.size()) continue;
-        const core::ArchiveEntry& e = core::Directory[std::size_t(p)];
-        if (!core::EntryDataInside(core::Header, e, size)) continue;
-        const auto start = std::uint64_t(core::EntryDataPosition(core::Header, e));
-        ranges.push_back({start, start + std::uint64_t(e.StoredSize)});
+    std::vector<Range> ranges{{0, std::min(core::DirectoryEnd(core::Directory), size)}};
+    for (std::size_t p = 0; p < core::Directory.size(); ++p) {
+        if (std::find(own.begin(), own.end(), std::int16_t(p)) != own.end()) continue;
+        const core::ArchiveEntry& e = core::Directory[p];
+        const std::int64_t start = core::EntryDataPosition(core::Header, e);
+        if (e.StoredSize <= 0 || start >= std::int64_t(size) || start + e.StoredSize <= 0) continue;
+        ranges.push_back({std::uint64_t(std::max<std::int64_t>(start, 0)),
+                          std::min(std::uint64_t(start + e.StoredSize), size)});
     }
     return ranges;
 }
 
-// The file at path holds before, except inside the ranges.
-bool ChangedOnlyInside(const std::string& path, std::span<const std::uint8_t> before, const std::vector<Range>& ranges) {
+// The file at path holds before wherever the ranges say, and has its length.
+bool UnchangedInside(const std::string& path, std::span<const std::uint8_t> before, const std::vector<Range>& ranges) {
     const std::vector<std::uint8_t> after = fuzz::ReadFile(path);
     if (after.size() != before.size()) return false;
-    for (std::size_t i = 0; i < after.size(); ++i) {
-        if (after[i] == before[i]) continue;
-        if (std::none_of(ranges.begin(), ranges.end(), [i](const Range& r) { return i >= r.start && i < r.end; }))
-            return false;
-    }
-    return true;
+    return std::all_of(ranges.begin(), ranges.end(), [&](const Range& r) {
+        return std::equal(after.begin() + std::ptrdiff_t(r.start), after.begin() + std::ptrdiff_t(r.end),
+                          before.begin() + std::ptrdiff_t(r.start));
+    });
 }
 
 bool Holds(const std::string& path, std::span<const std::uint8_t> bytes) {
@@ -101,9 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int slot = vellix::CurrentSlot;
     std::vector<std::int16_t> mips(core::TextureIndex[std::size_t(slot)].begin(),
                                    core::TextureIndex[std::size_t(slot)].end());
-    const std::vector<Range> textureRanges = WritableRanges(textures, mips);
+    const std::vector<Range> textureRanges = ProtectedRanges(textures, mips);
     const std::vector<Range> lobbyRanges =
-        propsThere ? WritableRanges(props, {core::LobbyIndex[std::size_t(slot)]}) : std::vector<Range>{};
+        propsThere ? ProtectedRanges(props, {core::LobbyIndex[std::size_t(slot)]}) : std::vector<Range>{};
+    const bool texturesWhole = core::ArchiveIsWhole(textures), propsWhole = propsThere && core::ArchiveIsWhole(props);
     static core::ImageBuffer picture = [] {
         core::ImageBuffer p;
         p.Width = p.Height = 512;
@@ -115,10 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     core::RunCommand(vellix::InsertSkin);
     std::swap(vellix::LoadedImage, picture);
 
-    FUZZ_CHECK(ChangedOnlyInside(textures, parts[0], textureRanges));
-    FUZZ_CHECK(!propsThere || ChangedOnlyInside(props, parts[1], lobbyRanges));
+    FUZZ_CHECK(UnchangedInside(textures, parts[0], textureRanges));
+    FUZZ_CHECK(!propsThere || UnchangedInside(props, parts[1], lobbyRanges));
+    // A backup holds the archive as it was, and is never made of a damaged one.
     const std::string texturesBackup = resource + "textures.mw4b", propsBackup = resource + "props.mw4b";
-    FUZZ_CHECK(!std::filesystem::exists(texturesBackup) || Holds(texturesBackup, parts[0]));
-    FUZZ_CHECK(!std::filesystem::exists(propsBackup) || Holds(propsBackup, parts[1]));
+    FUZZ_CHECK(!std::filesystem::exists(texturesBackup) || (texturesWhole && Holds(texturesBackup, parts[0])));
+    FUZZ_CHECK(!std::filesystem::exists(propsBackup) || (propsWhole && Holds(propsBackup, parts[1])));
     return 0;
 }

@@ -46,9 +46,10 @@ struct Entry {
     std::int32_t offset = -1; // -1: next free place
 };
 
-// An archive: header, directory, then each entry's data (pattern bytes), or
-// without the data: a directory whose entries lie past the file's end.
-Bytes Archive(const std::vector<Entry>& entries, std::int16_t count = -1, bool withData = true) {
+// An archive: header, directory, then each entry's data (pattern bytes, or
+// zeros), or without the data: a directory whose entries lie past the file's
+// end.
+Bytes Archive(const std::vector<Entry>& entries, std::int16_t count = -1, bool withData = true, bool zeros = false) {
     core::ArchiveHeader header;
     header.Signature = {'M', 'W', '4', 0};
     std::vector<core::ArchiveEntry> directory;
@@ -74,7 +75,7 @@ Bytes Archive(const std::vector<Entry>& entries, std::int16_t count = -1, bool w
         core::BinFile file(temp, core::OpenMode::Create);
         core::WriteArchiveDirectory(file, header, directory);
         if (withData) {
-            const Bytes data = Pattern(dataBytes, 1);
+            const Bytes data = zeros ? Bytes(std::size_t(dataBytes), 0) : Pattern(dataBytes, 1);
             file.Write(data.data(), std::size_t(dataBytes));
         }
         file.Close();
@@ -130,6 +131,23 @@ Bytes Join(const std::vector<Bytes>& parts) {
     return joined;
 }
 
+// The archive with the DataOffset of the entry at position set to value.
+Bytes WithDataOffset(Bytes archive, std::size_t position, std::int32_t value) {
+    std::size_t at = core::kHeaderBytes;
+    for (std::size_t p = 0; p < position; ++p) at += core::kEntryFixedBytes + archive[at + 22];
+    core::PutU32(&archive[at + 16], std::uint32_t(value));
+    return archive;
+}
+
+// Texture entries as the patcher leaves slot 9 (its six pictures of their
+// TGA lengths, with data), every other skin small: an archive the insert
+// writes into, of a size a seed may have.
+std::vector<Entry> Slot9Prepared() {
+    std::vector<Entry> entries = TextureEntries(6);
+    for (int m = 0; m < core::kMipLevels; ++m) entries[std::size_t(2 + (9 - 1) * core::kMipLevels + m)].size = core::TgaLength(core::MipSide(m));
+    return entries;
+}
+
 Bytes Cut(Bytes b, std::size_t size) {
     b.resize(std::min(size, b.size()));
     return b;
@@ -165,14 +183,29 @@ int main(int argc, char** argv) {
     Put(tga, "16x16-cut-short", Cut(Tga(16, 16), 300));
     Put(tga, "8-bit", Tga(4, 4, 1, 8));
     Put(tga, "rle", Tga(4, 4, 10, 24));
+    Put(tga, "7x5-id-map-top-right", pictures::Tga(7, 5, Pattern(7, 5), 5, 4, 24, 0x30));
+    Put(tga, "3x3-top-left", pictures::Tga(3, 3, Pattern(3, 3), 0, 0, 0, 0x20));
 
+    // File > Open: 512x512 pictures of every kind it takes (small files: flat
+    // JPEGs, 1-bit BMPs, a TGA whose rows the file lacks), and others.
     const fs::path picture = root / "picture";
     Put(picture, "16x16.jpg", pictures::EncodeJpeg(16, 16, Pattern(16, 16), 90));
     Put(picture, "13x9-progressive.jpg", pictures::EncodeJpeg(13, 9, Pattern(13, 9), 75, true));
-    Put(picture, "40x3.jpg", pictures::EncodeJpeg(40, 3, Flat(40, 3), 50));
     Put(picture, "5x3.bmp", pictures::EncodeBmp(5, 3, Pattern(5, 3)));
-    Put(picture, "16x2.bmp", pictures::EncodeBmp(16, 2, Pattern(16, 2)));
     Put(picture, "jpeg-cut-short", Cut(pictures::EncodeJpeg(16, 16, Pattern(16, 16), 90), 200));
+    Put(picture, "512-flat.jpg", pictures::EncodeJpeg(512, 512, Flat(512, 512), 30));
+    Put(picture, "512-flat-progressive.jpg", pictures::EncodeJpeg(512, 512, Flat(512, 512), 30, true));
+    Put(picture, "512-flat-arithmetic.jpg", pictures::EncodeJpeg(512, 512, Flat(512, 512), 30, false, true));
+    Put(picture, "512-flat-arithmetic-progressive.jpg", pictures::EncodeJpeg(512, 512, Flat(512, 512), 30, true, true));
+    Put(picture, "512-1-bit.bmp", pictures::Bmp1Bit(512, 512));
+    Put(picture, "512-1-bit-top-down.bmp", pictures::Bmp1Bit(512, 512, true));
+    // One row of a 512x512 TGA, its header made to declare all of them.
+    const auto tall = [](Bytes b) {
+        core::PutU16(&b[14], 512);
+        return b;
+    };
+    Put(picture, "512-rows-missing.tga", tall(Tga(512, 1)));
+    Put(picture, "512-id-map-top-left.tga", tall(pictures::Tga(512, 1, Pattern(512, 1), 9, 2, 16, 0x20)));
 
     const fs::path index = root / "index";
     const Bytes textures = Archive(TextureEntries(6)), props = Archive(PropEntries(6));
@@ -184,6 +217,10 @@ int main(int argc, char** argv) {
         Join({Archive(TextureEntries(0), -1, false), Archive(PropEntries(core::TgaLength(32)), -1, false),
               TextureIndexFile(), LobbyIndexFile()}));
     Put(index, "no-props", Join({textures, {}, TextureIndexFile(), LobbyIndexFile()}));
+    // Zeros for data: they keep the files small in the repository.
+    const Bytes prepared = Archive(Slot9Prepared(), -1, true, true),
+                preparedProps = Archive(PropEntries(core::TgaLength(32)), -1, true, true);
+    Put(index, "slot-9-prepared", Join({prepared, preparedProps, TextureIndexFile(), LobbyIndexFile()}));
 
     const fs::path blob = root / "blob";
     auto piece = [](int p, const Bytes& b) {
@@ -214,5 +251,35 @@ int main(int argc, char** argv) {
         pictures::WithFrameSize(pictures::EncodeJpeg(16, 16, Pattern(16, 16), 90), 65319, 251));
     Put(kept / "tga", "tga-18-bytes-32767x21845.tga", pictures::TgaHeader(32767, 21845));
     Put(kept / "blob", "piece5-progressive-30000x30000.jpg", piece(5, hugeJpeg));
+
+    // Pictures that declare another size than 512x512, and what they cost
+    // when they were decoded before they were refused: each is refused by
+    // its header now (File > Open, a placeholder piece).
+    const Bytes arithmetic8192 = pictures::WithFrameSize(pictures::EncodeJpeg(16, 16, Pattern(16, 16), 90, false, true), 8192, 8192);
+    Put(kept / "picture", "arithmetic-8192x8192.jpg", arithmetic8192);
+    Put(kept / "picture", "progressive-100-empty-scans-8192x8192.jpg",
+        pictures::WithFrameSize(pictures::WithoutScanData(pictures::WithScansRepeated(progressive, 100)), 8192, 8192));
+    Put(kept / "picture", "bmp-1-bit-1024x1024.bmp", pictures::Bmp1Bit(1024, 1024));
+    Put(kept / "picture", "tga-18-bytes-4096x4096.tga", pictures::TgaHeader(4096, 4096));
+    Put(kept / "blob", "piece9-arithmetic-8192x8192.jpg", piece(9, arithmetic8192));
+    // A 512x512 arithmetic-coded JPEG whose scans hold no data: refused, never
+    // a flat grey picture.
+    Put(kept / "picture", "arithmetic-512-no-scan-data.jpg",
+        pictures::WithoutScanData(pictures::EncodeJpeg(512, 512, Pattern(512, 512), 90, false, true)));
+
+    // Archives whose slot 9 the insert must not write: its mip 0 placed in
+    // the header, in the directory, over another entry's data; its lobby
+    // picture over another entry's; a count that reads data as entries.
+    const std::size_t mip0 = 2 + (9 - 1) * core::kMipLevels;
+    const std::int32_t dataStart = std::int32_t(core::GetI32(&prepared[12]));
+    const Bytes indexFiles[] = {TextureIndexFile(), LobbyIndexFile()};
+    const auto game = [&](const Bytes& t, const Bytes& p) { return Join({t, p, indexFiles[0], indexFiles[1]}); };
+    Put(kept / "index", "slot-9-mip-0-in-the-header", game(WithDataOffset(prepared, mip0, -dataStart), preparedProps));
+    Put(kept / "index", "slot-9-mip-0-in-the-directory", game(WithDataOffset(prepared, mip0, 40 - dataStart), preparedProps));
+    Put(kept / "index", "slot-9-mip-0-over-another-entry", game(WithDataOffset(prepared, mip0 + 1, 0), preparedProps));
+    Put(kept / "index", "slot-9-lobby-over-another-entry", game(prepared, WithDataOffset(preparedProps, 9, 0)));
+    Bytes counted = prepared;
+    core::PutU16(&counted[16], 0x7FFF);
+    Put(kept / "index", "entry-count-32767", game(counted, preparedProps));
     return 0;
 }

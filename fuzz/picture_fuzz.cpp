@@ -1,53 +1,56 @@
-// The picture loader (BMP by stb_image, JPEG by libjpeg-turbo, behind the
-// size rule) and CaptureImage, on any bytes. A file is either refused with
-// the "Invalid picture" error or becomes a picture within the loaders'
-// limit; the capture holds the box's pixels, and flipping it twice changes
-// nothing.
+// File > Open of Vellix on any bytes: the size rule and the header's
+// declared size, the picture loader (BMP by stb_image, JPEG by
+// libjpeg-turbo), the TGA reader, the capture and the flip. A BMP or JPEG
+// (known by its content) is opened as "picture.jpg", anything else as
+// "picture.tga". The file is either refused with one of File > Open's
+// messages, leaving no picture loaded, or becomes the 512x512 picture the
+// preview shows; in either case it costs what a 512x512 picture costs at
+// most.
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "core/image.h"
-#include "core/platform/error.h"
 #include "core/platform/picture_rule.h"
-#include "core/platform/platform.h"
 #include "core/platform/portable.h"
+#include "core/program.h"
 #include "core/scaling.h"
 #include "fuzz/fuzz.h"
+#include "inserter/vellix.h"
+#include "inserter/view.h"
+#include "inserter/view_portable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // The loader goes by content, never by name: one name serves both kinds.
-    const std::string path = fuzz::Scratch() + "/picture.jpg";
+    const bool loaderKind = core::picture_rule::IsBmp(data, size) || core::picture_rule::IsJpeg(data, size);
+    const std::string path = fuzz::Scratch() + (loaderKind ? "/picture.jpg" : "/picture.tga");
     fuzz::WriteFile(path, {data, size});
-    plat::PictureBox box;
-    try {
-        plat::LoadPicture(box, path);
-    } catch (const core::Error& e) {
-        FUZZ_CHECK(e.number == core::err::InvalidPicture);
-        FUZZ_CHECK(!plat::portable::HasPicture(box));
+    plat::portable::Reset();
+    vellix::portable_view::Reset();
+    vellix::ResetState();
+    vellix::portable_view::DialogChoices.push_back(path);
+    FUZZ_CHECK(core::RunCommand(vellix::FileOpen));
+
+    const auto& messages = plat::portable::Messages();
+    if (vellix::LoadedImage.BitsPerPixel == 0) {
+        FUZZ_CHECK(messages.size() == 1);
+        const std::string& text = messages[0].text;
+        FUZZ_CHECK(text == "Skin file isn't 512x512!" || text == "This picture file can't be read!" ||
+                   text == "Targa file must be 24-bit Uncompressed!");
+        FUZZ_CHECK(!plat::portable::HasPicture(vellix::view::Picture1()));
         return 0;
     }
-    FUZZ_CHECK(core::PictureFitsLoader(data, size));
-    const int width = plat::BoxInnerWidth(box), height = plat::BoxInnerHeight(box);
-    FUZZ_CHECK(width > 0 && height > 0 && std::int64_t(width) * height <= core::kMaxPicturePixels);
+    FUZZ_CHECK(messages.empty());
+    const core::ImageBuffer& image = vellix::LoadedImage;
+    FUZZ_CHECK(image.Width == 512 && image.Height == 512 && image.BitsPerPixel == 24);
+    FUZZ_CHECK(image.Pixels.size() == 512u * 512u * 3u);
+    FUZZ_CHECK(vellix::WorkImage.Pixels == image.Pixels);
+    FUZZ_CHECK(vellix::portable_view::StatusText == "Texture Loaded ready to insert");
 
-    core::ImageBuffer image;
-    core::CaptureImage(box, image);
-    FUZZ_CHECK(image.Width == width && image.Height == height && image.BitsPerPixel == 24);
-    const std::size_t rowBytes = std::size_t(width) * 3;
-    FUZZ_CHECK(image.Pixels.size() == rowBytes * std::size_t(height));
-    // Rows as the box holds them (bottom row first), without the padding.
-    const plat::portable::BoxPixels dib = plat::portable::Pixels(box);
-    const std::size_t stride = (rowBytes + 3) & ~std::size_t(3);
-    for (std::size_t y : {std::size_t(0), std::size_t(height - 1)})
-        FUZZ_CHECK(std::memcmp(image.Pixels.data() + y * rowBytes, dib.dib->data() + y * stride, rowBytes) == 0);
-
-    // Copies of the largest pictures would only slow the search down.
-    if (image.Pixels.size() > (std::size_t(1) << 22)) return 0;
-    const std::vector<std::uint8_t> captured = image.Pixels;
-    core::FlipImage(image);
-    if (height > 1) FUZZ_CHECK(std::memcmp(image.Pixels.data(), captured.data() + (std::size_t(height) - 1) * rowBytes, rowBytes) == 0);
-    core::FlipImage(image);
-    FUZZ_CHECK(image.Pixels == captured);
+    // The preview shows the loaded picture, top row at the top: captured and
+    // flipped, it is the picture again.
+    core::ImageBuffer shown;
+    core::CaptureImage(vellix::view::Picture1(), shown);
+    core::FlipImage(shown);
+    FUZZ_CHECK(shown.Pixels == image.Pixels);
     return 0;
 }

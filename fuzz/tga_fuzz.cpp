@@ -1,8 +1,9 @@
 // The TGA reader and the two picture operations every skin goes through, on
 // any bytes: IsTGA24, LoadTGA, FlipImage and ResizeImage. A file that fails
 // the test leaves the buffer untouched; a loaded picture has the size its
-// header declares, comes back unchanged when flipped twice, and scales to
-// every size a skin is written at.
+// header declares, its rows where the image ID, the colour map and the
+// origin bits put them, comes back unchanged when flipped twice, and scales
+// to every size a skin is written at.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -41,11 +42,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(image.Width == core::GetI16(data + 12) && image.Height == core::GetI16(data + 14));
     FUZZ_CHECK(image.Pixels.size() == std::size_t(image.Width) * std::size_t(image.Height) * 3);
 
-    // The file's last stored row is the buffer's first (bytes the file lacks read as 0).
-    const std::size_t rowBytes = std::size_t(image.Width) * 3;
-    const std::size_t lastRowAt = core::kTgaHeaderBytes + rowBytes * std::size_t(image.Height - 1);
-    for (std::size_t x = 0; x < rowBytes; x += 97)
-        FUZZ_CHECK(image.Pixels[x] == (lastRowAt + x < size ? data[lastRowAt + x] : 0));
+    // The buffer's top row is the file's first stored row when the origin is
+    // at the top, else its last; its pixels run the other way when the
+    // origin is at the right. The pixels follow the image ID and any colour
+    // map; bytes the file lacks read as 0.
+    const std::size_t rowBytes = std::size_t(image.Width) * 3, width = std::size_t(image.Width);
+    const std::uint8_t descriptor = data[17];
+    std::size_t pixelsAt = core::kTgaHeaderBytes + data[0];
+    if (data[1] == 1) pixelsAt += std::size_t(core::GetU16(data + 5)) * ((data[7] + 7u) / 8u);
+    const std::size_t topRowAt = pixelsAt + ((descriptor & 0x20) ? 0 : rowBytes * std::size_t(image.Height - 1));
+    for (std::size_t x = 0; x < width; x += 31)
+        for (std::size_t c = 0; c < 3; ++c) {
+            const std::size_t stored = ((descriptor & 0x10) ? width - 1 - x : x) * 3 + c;
+            FUZZ_CHECK(image.Pixels[x * 3 + c] == (topRowAt + stored < size ? data[topRowAt + stored] : 0));
+        }
 
     // The operations below copy the picture several times: on the largest
     // pictures that would only slow the search down, not reach new code.

@@ -79,6 +79,34 @@ struct LobbySteps {
     void write() const { LastStep = "props SaveTGA " + std::to_string(slot); }
 };
 
+// Before the first backup: an insert writes only into its own entries. Each
+// archive it will write must be whole, as both programs judge archives, and
+// none of the slot's entries there may overlap another entry's data. False,
+// after the damaged-archive message, when one is damaged: nothing is written
+// and no backup is made of it.
+bool ArchivesFitToWrite(int slot) {
+    struct Target {
+        const char* name;
+        std::vector<std::int16_t> positions;
+    };
+    std::vector<std::int16_t> mips(core::TextureIndex[std::size_t(slot)].begin(), core::TextureIndex[std::size_t(slot)].end());
+    const Target targets[] = {{kTexturesArchive, mips}, {kPropsArchive, {core::LobbyIndex[std::size_t(slot)]}}};
+    for (const Target& t : targets) {
+        const std::string path = core::GamePath(t.name);
+        if (!core::FileExists(path, 0)) continue;  // the steps below tell of a missing archive
+        core::Soundness soundness = core::CheckArchive(path);
+        for (std::int16_t p : t.positions)
+            if (soundness == core::Soundness::Whole && EntryAt(p) &&
+                core::EntryOverlapsOthers(core::Header, core::Directory, std::size_t(p)))
+                soundness = core::Soundness::Damaged;
+        core::Directory.clear();
+        if (soundness == core::Soundness::Whole) continue;
+        core::ShowArchiveNotWhole(t.name, soundness);
+        return false;
+    }
+    return true;
+}
+
 // Before the first backup: room on the game's drive for every backup the
 // insert will make. False, after a message with both figures, when too little.
 bool EnoughRoomForBackups() {
@@ -231,6 +259,7 @@ void InsertSkin() {
     // What a killed command left goes first: it neither takes the room the
     // backups need nor stands in their way.
     core::RemoveLeftovers();
+    if (!ArchivesFitToWrite(CurrentSlot)) return;
     if (!EnoughRoomForBackups()) return;
     if (!core::HasBackup(kTexturesArchive)) {
         view::SetStatus(std::string("Backing up ") + kTexturesArchive);

@@ -8,7 +8,10 @@
 # --seconds N  how long each target runs (default 60: what CI gives each)
 # --jobs J     how many targets run at once (default 2)
 # Fails on a crash, a sanitizer report, a leak, an input that takes more
-# than 10 s or more than 1 GB. Each such input is copied into
+# than 10 s or more than 1 GB, and for the picture, tga and blob targets an
+# input that takes more than 2 s or allocates more than 64 MiB at once (the
+# budget of a hostile picture, 100 ms and 64 MiB in an optimised build, with
+# the sanitizers' slowdown). Each such input is copied into
 # fuzz/regressions/<target>/ to be kept (commit it once the fault is
 # mended): ctest replays every kept input, and this script checks that each
 # is refused quickly (under 100 ms) with little memory (under 64 MiB).
@@ -53,8 +56,13 @@ run_target() {
   # scratch folder (under TMPDIR) is one per run, removed here afterwards.
   local scratch
   scratch=$(mktemp -d "$scratch_root/mw4fuzz-run.XXXXXX")
+  # The pictures' targets are held to the promise: no allocation over 64 MiB,
+  # and no input over 2 s under the sanitizers (about 100 ms in an optimised
+  # build); the archives' targets read whole game folders and get 10 s.
+  local limits=(-timeout=10)
+  case $name in picture|tga|blob) limits=(-timeout=2 -malloc_limit_mb=64) ;; esac
   # New inputs go to the first folder (the machine's own); the others are read.
-  TMPDIR=$scratch build/fuzz/fuzz/${name}_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
+  TMPDIR=$scratch build/fuzz/fuzz/${name}_fuzz -max_total_time="$seconds" "${limits[@]}" -rss_limit_mb=1024 \
     -print_final_stats=1 -artifact_prefix="$artifacts" "${dict[@]}" \
     "$work" "$root/fuzz/corpus/$name" "$root/fuzz/regressions/$name" >"$log" 2>&1
   local rc=$?

@@ -8,6 +8,7 @@
 #include "core/binfile.h"
 #include "inserter/vellix.h"
 #include "inserter/view_portable.h"
+#include "core/platform/portable/crash.h"
 #include "tests/morrent/fixture.h"
 
 using namespace morrenttest;
@@ -18,7 +19,11 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 const char* const kFiles[] = {"textures.mw4", "props.mw4", "textures.mw4b", "props.mw4b"};
 
-enum class Damage { CutDirectory, HugeCount, NamePastEnd, DataOutside, NegativeStoredSize };
+enum class Damage {
+    CutDirectory, HugeCount, NamePastEnd, DataOutside, NegativeStoredSize,
+    // The entry's data placed where other bytes live.
+    IntoHeader, IntoDirectory, OverAnotherEntry,
+};
 struct DamageCase {
     const char* what;
     Damage damage;
@@ -45,6 +50,16 @@ void DamageArchive(const std::string& path, Damage damage, std::size_t position)
         case Damage::HugeCount: core::Header.EntryCount = 0x7FFF; break;
         case Damage::DataOutside: core::Directory[position].DataOffset = 0x7FFF0000; break;
         case Damage::NegativeStoredSize: core::Directory[position].StoredSize = -5; break;
+        case Damage::IntoHeader: core::Directory[position].DataOffset = -core::Header.DataStart; break;
+        case Damage::IntoDirectory: core::Directory[position].DataOffset = 40 - core::Header.DataStart; break;
+        case Damage::OverAnotherEntry: {
+            // The largest other entry, so that the slot's picture fits inside the file.
+            std::size_t other = position == 0 ? 1 : 0;
+            for (std::size_t i = 0; i < core::Directory.size(); ++i)
+                if (i != position && core::Directory[i].StoredSize > core::Directory[other].StoredSize) other = i;
+            core::Directory[position].DataOffset = core::Directory[other].DataOffset;
+            break;
+        }
     }
     core::BinFile file(path, core::OpenMode::ReadWrite);
     core::WriteArchiveDirectory(file, core::Header, core::Directory);
@@ -111,32 +126,54 @@ TEST_F(Hostile, VellixStartUpEndsOnADamagedDirectory) {
     }
 }
 
-TEST_F(Hostile, VellixInsertLeavesADamagedSlotAsItWas) {
-    for (Damage damage : {Damage::DataOutside, Damage::NegativeStoredSize}) {
-        Restart();
-        PatchAndIndex();
-        const std::size_t at = Slot20Mip3();
-        DamageArchive(Resource("textures.mw4"), damage, at);
-        ASSERT_TRUE(StartVellix());
-        const auto before = Files();
-        vellix::LoadedImage.Width = vellix::LoadedImage.Height = 512;
-        vellix::LoadedImage.BitsPerPixel = 24;
-        vellix::LoadedImage.Pixels = testsupport::PatternPixels(512, 512);
-        vellix::SkinClick(20);
-        portable::Messages().clear();
-        core::RunCommand(vellix::InsertSkin);
-        ASSERT_EQ(Texts().size(), 1u);
-        if (damage == Damage::DataOutside) {
-            core::ReadArchiveDirectory(Resource("textures.mw4"));
-            EXPECT_EQ(Texts()[0], "Error 321\nThe archive " + core::GamePath("resource\\textures.mw4") +
-                                      " is damaged (the data of entry " + std::to_string(core::Directory[at].EntryNumber) +
-                                      " lie outside the file).\nGetting Skin 20 Length of File 3");
-        } else {
-            EXPECT_EQ(Texts()[0], "The Morrent is required to use the Vellix tool!");
+// An insert writes only into its own entries: when one of the slot's
+// pictures would land in the header, the directory, outside the file or on
+// another entry's data, or the archive is damaged as Morrent would find it,
+// the insert says so and writes nothing, and makes no backup of it.
+TEST_F(Hostile, VellixInsertWritesOnlyIntoItsOwnEntries) {
+    const struct Case {
+        const char* what;
+        const char* archive;
+        Damage damage;
+    } cases[] = {
+        {"slot 20's mip 0 at offset 0", "textures.mw4", Damage::IntoHeader},
+        {"slot 20's mip 0 in the directory", "textures.mw4", Damage::IntoDirectory},
+        {"slot 20's mip 0 over another entry", "textures.mw4", Damage::OverAnotherEntry},
+        {"slot 20's mip 0 outside the file", "textures.mw4", Damage::DataOutside},
+        {"slot 20's mip 0 of a negative size", "textures.mw4", Damage::NegativeStoredSize},
+        {"an entry count of 32767", "textures.mw4", Damage::HugeCount},
+        {"slot 20's lobby picture over another entry", "props.mw4", Damage::OverAnotherEntry},
+        {"slot 20's lobby picture at offset 0", "props.mw4", Damage::IntoHeader},
+    };
+    PatchAndIndex();
+    const plat::portable::FolderImage patched = plat::portable::ReadFolder(game);
+    for (const bool backups : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (backups ? ", backups in place" : ", no backups"));
+            plat::portable::WriteFolder(game, patched);
+            ASSERT_TRUE(StartVellix());
+            if (!backups)
+                for (const char* b : {"textures.mw4b", "props.mw4b"}) fs::remove(Resource(b));
+            const bool textures = std::string(c.archive) == "textures.mw4";
+            DamageArchive(Resource(c.archive), c.damage,
+                          textures ? std::size_t(core::TextureIndex[20][0]) : std::size_t(core::LobbyIndex[20]));
+            const auto before = Files();
+            ASSERT_TRUE(StartVellix());
+            vellix::LoadedImage.Width = vellix::LoadedImage.Height = 512;
+            vellix::LoadedImage.BitsPerPixel = 24;
+            vellix::LoadedImage.Pixels = testsupport::PatternPixels(512, 512);
+            vellix::SkinClick(20);
+            portable::Messages().clear();
+            EXPECT_TRUE(core::RunCommand(vellix::InsertSkin));
+            const std::string name = std::string("resource\\") + c.archive;
+            EXPECT_EQ(Texts(), std::vector<std::string>{
+                                   backups ? name + " is damaged, so it was left as it was.\nRestore the original "
+                                                    "archives, then patch them again."
+                                           : name + " is damaged, so it was left as it was and no backup of it was "
+                                                    "made.\nIf the game does not start, reinstall it."});
+            EXPECT_NE(vellix::portable_view::StatusText, "Done.");
+            EXPECT_EQ(Files(), before);
         }
-        EXPECT_NE(vellix::portable_view::StatusText, "Done.");
-        EXPECT_EQ(Files(), before);
-    }
 }
 
 TEST_F(Hostile, MorrentNeverRebuildsOrRestoresFromADamagedBackup) {

@@ -68,7 +68,7 @@ std::vector<std::uint8_t> BmpHeader(std::int32_t width, std::int32_t height, std
     return b;
 }
 
-std::vector<std::uint8_t> Bmp1Bit(int width, int height) {
+std::vector<std::uint8_t> Bmp1Bit(int width, int height, bool topDown) {
     const std::size_t stride = (std::size_t(width) + 31) / 32 * 4;
     std::vector<std::uint8_t> b(62 + stride * std::size_t(height), 0);
     b[0] = 'B';
@@ -77,7 +77,7 @@ std::vector<std::uint8_t> Bmp1Bit(int width, int height) {
     PutU32(b.data() + 10, 62);
     PutU32(b.data() + 14, 40);
     PutU32(b.data() + 18, std::uint32_t(width));
-    PutU32(b.data() + 22, std::uint32_t(height));
+    PutU32(b.data() + 22, std::uint32_t(topDown ? -height : height));
     PutU16(b.data() + 26, 1);
     PutU16(b.data() + 28, 1);
     PutU32(b.data() + 46, 2);                                  // colours used

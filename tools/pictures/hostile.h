@@ -20,8 +20,9 @@ std::vector<std::uint8_t> WithoutScanData(const std::vector<std::uint8_t>& jpeg)
 std::vector<std::uint8_t> BmpHeader(std::int32_t width, std::int32_t height, std::size_t extra);
 // A 24-bit uncompressed TGA header (18 bytes) declaring width x height, no pixels.
 std::vector<std::uint8_t> TgaHeader(int width, int height);
-// A whole 1-bit BMP (two colours, every row present) of width x height.
-std::vector<std::uint8_t> Bmp1Bit(int width, int height);
+// A whole 1-bit BMP (two colours, every row present) of width x height,
+// stored top row first (a negative height) when topDown is set.
+std::vector<std::uint8_t> Bmp1Bit(int width, int height, bool topDown = false);
 // A 24-bit BMP stored top row first (a negative height); pixels top row first,
 // blue, green, red.
 std::vector<std::uint8_t> BmpTopDown(int width, int height, const std::vector<std::uint8_t>& pixels);

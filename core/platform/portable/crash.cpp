@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 
 namespace plat::portable {
@@ -16,9 +15,11 @@ FolderImage ReadFolder(const std::string& hostFolder) {
     std::error_code ec;
     for (fs::recursive_directory_iterator it(hostFolder, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        image[it->path().lexically_relative(hostFolder).generic_string()] =
-            std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+        std::ifstream in(it->path(), std::ios::binary | std::ios::ate);
+        std::vector<std::uint8_t> bytes(std::size_t(in.tellg()));
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+        image[it->path().lexically_relative(hostFolder).generic_string()] = std::move(bytes);
     }
     return image;
 }
