@@ -14,6 +14,10 @@ std::string TrimSpaces(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
+namespace {
+constexpr long kMoreData = 234;  // ERROR_MORE_DATA
+}
+
 long GetRegistryValue(plat::RegKey key, const std::string& valueName, RegistryValue& value) {
     std::uint32_t type = 0;
     std::uint32_t size = 0;
@@ -25,6 +29,13 @@ long GetRegistryValue(plat::RegKey key, const std::string& valueName, RegistryVa
         if (size == 0) return result;
         std::vector<char> buffer(size, '\0');
         result = plat::QueryRegistryValue(key, valueName, type, buffer.data(), size);
+        // The value may have grown since the first call, and a multi-byte code
+        // page (UTF-8) may count it otherwise than it was first reported: the
+        // read is made again with the size the last call asked for.
+        for (int retry = 0; retry < 4 && result == kMoreData && size > buffer.size(); ++retry) {
+            buffer.assign(size, '\0');
+            result = plat::QueryRegistryValue(key, valueName, type, buffer.data(), size);
+        }
         if (result == 0) {
             std::size_t length = size > 0 ? size - 1 : 0;
             if (length > buffer.size()) length = buffer.size();

@@ -1,5 +1,7 @@
 // File > Open: a 512x512 BMP, JPEG or uncompressed 24-bit TGA becomes the
-// loaded picture, top row first; anything else is refused.
+// loaded picture, top row first; anything else is refused. A picture given
+// on the command line (Open with, a file dropped on the program's icon) or
+// dropped on the window goes the same way.
 #include <algorithm>
 #include <climits>
 
@@ -53,7 +55,14 @@ void FileOpen() {
     settings.flags = 6148;  // OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST
     std::string path;
     if (!view::ShowOpenDialog(settings, path)) return;  // cancelled: nothing changes
+    OpenPicture(path);
+}
 
+void OpenPictureFromCommandLine(const std::vector<std::string>& arguments) {
+    if (!arguments.empty() && !arguments[0].empty()) OpenPicture(arguments[0]);
+}
+
+void OpenPicture(const std::string& path) {
     const std::string kind = Kind(path);
     plat::PictureBox& box = view::Picture1();
     if (kind == "JPG" || kind == "BMP") {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/image.h"
 
@@ -28,6 +29,11 @@ void RefreshPicture();
 void DrawImage(plat::PictureBox& box, const core::ImageBuffer& image);
 
 void FileOpen();           // File > Open
+// What File > Open does with the file the player chose, for a picture that
+// comes another way: given on the command line, dropped on the window.
+void OpenPicture(const std::string& path);
+// After the start-up: the first argument, when there is one, is opened.
+void OpenPictureFromCommandLine(const std::vector<std::string>& arguments);
 void InsertSkin();         // Edit > Insert Skin
 bool TexturesPatched();
 bool PropsPatched();

@@ -14,6 +14,12 @@ namespace morrent {
 
 inline std::string TempPath;  // TEMP exactly as it comes
 inline std::string TempSep;   // "\" unless TempPath (trimmed) ends in one
+// Where the placeholder pack was found: "blob.blb" in the current folder, or
+// beside the program (started from a shortcut without "Start in", from the
+// Start menu or another folder).
+inline std::string PackPath = "blob.blb";
+// The pack's path, or empty when it is in neither place.
+std::string FindPack();
 // The bytes of the piece ReadPlaceholder read last.
 inline std::vector<std::uint8_t> PlaceholderBytes;
 // True while a pass rebuilds an archive: the hot spots start nothing then.
@@ -39,6 +45,10 @@ HotSpot HitTest(double x, double y);
 // a drag. Returns false when the window must close (QUIT, or a command that
 // ended the program).
 bool MouseDown(double x, double y);
+// A key pressed on the window (a virtual-key code): the first letters of the
+// hot spots' labels, P (patch), R (restore) and Q (quit), and Esc (quit), with
+// the guards of the mouse. Returns false when the window must close.
+bool KeyDown(int virtualKey);
 
 void ReadPlaceholder(int piece);
 // Loads piece for placeholder j through its temporary picture into Picture2

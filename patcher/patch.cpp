@@ -335,9 +335,17 @@ struct PassGuard {
 
 }  // namespace
 
+std::string FindPack() {
+    if (core::FileExists("blob.blb", 0)) return "blob.blb";
+    const std::string folder = plat::ProgramFolder();
+    if (folder.empty()) return {};
+    const std::string beside = folder + core::SeparatorAfter(folder) + "blob.blb";
+    return core::FileExists(beside, 0) ? beside : std::string();
+}
+
 void ReadPlaceholder(int piece) {
     const std::size_t length = PieceLength(piece);
-    core::BinFile blob("blob.blb", core::OpenMode::Read);
+    core::BinFile blob(PackPath, core::OpenMode::Read);
     blob.Seek(std::uint64_t(kPieceStarts[std::size_t(piece - 1)]));
     PlaceholderBytes.resize(length);
     PlaceholderBytes.resize(blob.Read(PlaceholderBytes.data(), length));  // a short pack gives a short piece
@@ -390,7 +398,8 @@ void PatchCommand() {
         view::SetCaption(ProgramCaption());
         plat::SetHourglass(false);
     };
-    if (!core::FileExists("blob.blb", 0)) {
+    PackPath = FindPack();
+    if (PackPath.empty()) {
         core::Say("Blob.blb is missing!");
         return finish();
     }

@@ -22,6 +22,7 @@ void ResetState() {
     core::ProgramName = "Morrent";
     TempPath.clear();
     TempSep.clear();
+    PackPath = "blob.blb";
     PlaceholderBytes.clear();
     PassRunning = false;
 }
@@ -88,6 +89,18 @@ bool MouseDown(double x, double y) {
         case HotSpot::Patch: return core::RunCommand(PatchCommand);
         case HotSpot::Restore: return core::RunCommand(RestoreCommand);
         default: return false;  // QUIT: close without asking
+    }
+}
+
+bool KeyDown(int virtualKey) {
+    constexpr int kEscape = 0x1B;
+    if (PassRunning) return true;  // as for the mouse: nothing starts during a pass
+    switch (virtualKey) {
+        case 'P': return core::RunCommand(PatchCommand);
+        case 'R': return core::RunCommand(RestoreCommand);
+        case 'Q':
+        case kEscape: return false;
+        default: return true;
     }
 }
 

@@ -99,6 +99,10 @@ std::uint64_t FreeBytes(const std::string& folder);
 void SetAttributesNormal(const std::string& path);
 void RemoveFile(const std::string& path);  // raises when the file cannot be deleted
 std::string GetEnvironment(const std::string& name);
+// The folder that holds the running program (GetModuleFileNameA, read into a
+// buffer that grows until the whole path fits), without a separator at its
+// end; empty when it cannot be learnt.
+std::string ProgramFolder();
 // Waits that many milliseconds (a lock held by a virus scanner or the search
 // indexer clears within about a second).
 void Sleep(int milliseconds);

@@ -37,6 +37,9 @@ void SetRegistryText(const std::string& key, const std::string& name, const std:
 void ClearRegistry();
 // How many keys are open (opened and not yet closed).
 std::size_t OpenRegistryKeys();
+// The size a query without a buffer reports falls short by this many bytes,
+// as when the system counts a UTF-8 value in characters.
+inline std::uint32_t RegistrySizeShortBy = 0;
 
 void SetDriveRoot(const std::string& hostFolder);
 std::string HostPath(const std::string& systemPath);
@@ -66,6 +69,10 @@ std::vector<ShellCopyRecord>& ShellCopies();
 inline long long ShellCopyLimit = -1;
 // Stand-in for a shell copy that fails outright (nothing is written).
 inline bool ShellCopyFails = false;
+
+// The folder that holds the program, as ProgramFolder reports it (a system
+// path); empty: the folder of the running executable.
+inline std::string ProgramFolderGiven;
 
 // Every file deleted through the layer, in order.
 inline std::vector<std::string> RemovedFiles;

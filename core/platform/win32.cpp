@@ -156,6 +156,29 @@ void RemoveFile(const std::string& path) {
     }
 }
 
+namespace {
+// The running program's path, however long.
+std::string ProgramPath() {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD got = GetModuleFileNameA(nullptr, path.data(), DWORD(path.size()));
+        if (got == 0) return {};
+        if (got < path.size()) {
+            path.resize(got);
+            return path;
+        }
+        if (path.size() >= 1 << 20) return {};
+        path.resize(path.size() * 2);  // cut short: try a larger buffer
+    }
+}
+}  // namespace
+
+std::string ProgramFolder() {
+    const std::string path = ProgramPath();
+    const std::size_t at = path.find_last_of("\\/");
+    return at == std::string::npos ? std::string() : path.substr(0, at);
+}
+
 void Sleep(int milliseconds) { ::Sleep(DWORD(milliseconds > 0 ? milliseconds : 0)); }
 
 std::string GetEnvironment(const std::string& name) {
@@ -438,13 +461,13 @@ void RunMessageLoop() {
 }
 
 bool OwnVersion(int& major, int& minor, int& revision) {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string path = ProgramPath();
+    if (path.empty()) return false;
     DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
     if (size == 0) return false;
     std::string data(size, '\0');
-    if (!GetFileVersionInfoA(path, 0, size, data.data())) return false;
+    if (!GetFileVersionInfoA(path.c_str(), 0, size, data.data())) return false;
     VS_FIXEDFILEINFO* info = nullptr;
     UINT length = 0;
     if (!VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&info), &length) || !info) return false;

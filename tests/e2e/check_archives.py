@@ -16,9 +16,10 @@ reader of the archive format of its own (it shares no code with the programs).
   check_archives.py damage KIND FILE [NAME]
       damages the archive FILE: cut-directory (cut half-way through its
       directory), huge-count (EntryCount 32767), name-past-end (cut inside the
-      last entry's name), data-outside or negative-size (the data offset, or
-      the stored size, of the entry NAME, else the fourth entry); prints the
-      entry number of the entry it changed
+      last entry's name), data-outside, negative-size or into-header (the
+      data offset, or the stored size, of the entry NAME, else the fourth
+      entry: past the end, negative, or its data at byte 0); prints the entry
+      number of the entry it changed
 """
 import os
 import struct
@@ -187,11 +188,12 @@ def damage(kind, path, name=None):
         del data[header["end"] - 2:]
     elif kind == "huge-count":
         struct.pack_into("<h", data, 16, 32767)
-    elif kind in ("data-outside", "negative-size"):
+    elif kind in ("data-outside", "negative-size", "into-header"):
         hit = [e for e in entries if name is None or e["name"].strip(" ").lower() == name.lower()]
         e = hit[0] if name is not None else entries[3]
-        field = 16 if kind == "data-outside" else 12
-        struct.pack_into("<i", data, e["fixed_at"] + field, 0x7FFF0000 if kind == "data-outside" else -5)
+        field, value = {"data-outside": (16, 0x7FFF0000), "negative-size": (12, -5),
+                        "into-header": (16, -header["start"])}[kind]
+        struct.pack_into("<i", data, e["fixed_at"] + field, value)
         print(e["number"])
     else:
         fail("unknown damage " + kind)

@@ -280,13 +280,14 @@ SCRIPT
 done
 
 fresh_copy "$work/hostile-patched"
-entry=$(damage data-outside "$hostile/resource/textures.mw4" 'textures\skinj3.tga')
+damage data-outside "$hostile/resource/textures.mw4" 'textures\skinj3.tga' >/dev/null
 keep_before
 drive hostile-vellix-insert-data-outside <<SCRIPT
 start $VELLIX
 window Vellix [1.1.18]
 $(insert_bmp_into_20)
-message Vellix | Error 321\nThe archive $HOSTILE\resource\textures.mw4 is damaged (the data of entry $entry lie outside the file).\nGetting Skin 20 Length of File 3 | OK
+message Vellix | resource\textures.mw4 is damaged, so it was left as it was.\nRestore the original archives, then patch them again. | OK
+menu 102
 exit
 SCRIPT
 untouched
@@ -298,7 +299,21 @@ drive hostile-vellix-insert-negative-size <<SCRIPT
 start $VELLIX
 window Vellix [1.1.18]
 $(insert_bmp_into_20)
-message textures.mw4 not patched! | The Morrent is required to use the Vellix tool! | OK
+message Vellix | resource\textures.mw4 is damaged, so it was left as it was.\nRestore the original archives, then patch them again. | OK
+menu 102
+exit
+SCRIPT
+untouched
+
+# slot 20's mip 0 placed over the archive's header: the insert writes nothing
+fresh_copy "$work/hostile-patched"
+damage into-header "$hostile/resource/textures.mw4" 'textures\skinj0.tga' >/dev/null
+keep_before
+drive hostile-vellix-insert-into-header <<SCRIPT
+start $VELLIX
+window Vellix [1.1.18]
+$(insert_bmp_into_20)
+message Vellix | resource\textures.mw4 is damaged, so it was left as it was.\nRestore the original archives, then patch them again. | OK
 menu 102
 exit
 SCRIPT

@@ -196,6 +196,26 @@ TEST_F(Patching, MissingFilesAreReported) {
     }
 }
 
+// Started from a shortcut without "Start in" (another current folder), the
+// patch finds the pack beside the program; the current folder comes first.
+TEST_F(Patching, ThePackIsFoundBesideTheProgram) {
+    MakeGame();
+    fs::create_directories(dir.path() / "elsewhere");
+    fs::rename(dir.path() / "program" / "blob.blb", dir.path() / "elsewhere" / "blob.blb");
+    portable::ProgramFolderGiven = dir / "elsewhere";
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Patch());
+    EXPECT_EQ(Texts().back(), "Done!");
+    ExpectPatched("textures.mw4");
+    EXPECT_EQ(morrent::PackPath, (dir / "elsewhere") + "\\blob.blb");
+
+    testsupport::WriteBytes("blob.blb", {1});  // in the current folder: it comes first
+    EXPECT_EQ(morrent::FindPack(), "blob.blb");
+    fs::remove("blob.blb");
+    fs::remove(dir.path() / "elsewhere" / "blob.blb");
+    EXPECT_EQ(morrent::FindPack(), "");
+}
+
 TEST_F(Patching, FewerSlotsCopyEverythingAfterTheLastOne) {
     gamegen::Options options;
     options.missingSlots = {12, 30, 31, 32, 33, 34, 35, 36, 37};

@@ -90,6 +90,34 @@ TEST_F(Window, PressesDuringAPassStartNothingAndQuitDoesNotClose) {
     EXPECT_FALSE(morrent::MouseDown(260, 165));  // QUIT when idle closes
 }
 
+// The keys do what the hot spots do, with the same guards: P patches, R asks
+// the restore question, Q and Esc quit; during a pass none starts or closes
+// anything, and other keys do nothing.
+TEST_F(Window, KeysDoWhatTheHotSpotsDo) {
+    gamegen::WriteGame(game, {});
+    ASSERT_TRUE(Start());
+    bool anyClosed = false;
+    int pressesSeen = 0;
+    portable::OnPendingMessages = [&] {
+        if (pressesSeen++ != 10) return;
+        for (int key : {int('P'), int('R'), int('Q'), 0x1B}) anyClosed = anyClosed || !morrent::KeyDown(key);
+    };
+    portable::Answers().push_back(plat::kIdYes);
+    ASSERT_TRUE(morrent::KeyDown('P'));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{Texts()[0], "Done!"}));
+    EXPECT_EQ(portable::Messages()[0].title, "Continue to patch?");
+    EXPECT_FALSE(anyClosed);
+    portable::OnPendingMessages = nullptr;
+
+    portable::Messages().clear();
+    portable::Answers().push_back(plat::kIdNo);
+    EXPECT_TRUE(morrent::KeyDown('R'));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Restore from backup?"});
+    EXPECT_TRUE(morrent::KeyDown('X'));
+    EXPECT_FALSE(morrent::KeyDown('Q'));
+    EXPECT_FALSE(morrent::KeyDown(0x1B));
+}
+
 TEST_F(Window, StartupTestsTempThenTheGame) {
     gamegen::WriteGame(game, {});
     ASSERT_TRUE(Start());

@@ -130,4 +130,18 @@ TEST(GetRegistryValue, LeavesTheValueAloneOnFailure) {
     EXPECT_EQ(RegistryText(v), "kept");
 }
 
+// A value whose first size falls short (a UTF-8 folder name counted in
+// characters) is read again with the size the system then asks for.
+TEST(GetRegistryValue, ReadsAgainWithTheSizeAskedFor) {
+    portable::Reset();
+    const std::string folder = "C:\\Игры\\MechWarrior Vengeance – édition";
+    portable::SetRegistryText("k", "EXE Path", folder);
+    portable::RegistrySizeShortBy = 20;
+    plat::RegistryKey opened;
+    ASSERT_EQ(plat::OpenRegistryKey(plat::kHkeyLocalMachine, "k", plat::kKeyRead, opened), 0);
+    RegistryValue v;
+    EXPECT_EQ(GetRegistryValue(opened.handle, "EXE Path", v), 0);
+    EXPECT_EQ(RegistryText(v), folder);
+}
+
 }  // namespace

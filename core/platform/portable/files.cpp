@@ -295,6 +295,13 @@ void RemoveFile(const std::string& path) {
     portable::RemovedFiles.push_back(path);
 }
 
+std::string ProgramFolder() {
+    if (!portable::ProgramFolderGiven.empty()) return portable::ProgramFolderGiven;
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : self.parent_path().string();
+}
+
 std::string GetEnvironment(const std::string& name) {
     const char* v = std::getenv(name.c_str());
     return v ? v : "";

@@ -10,6 +10,7 @@ void Reset() {
     ResetFaults();
     ResetRecord();
     RemovedFiles.clear();
+    ProgramFolderGiven.clear();
 }
 
 }  // namespace plat::portable

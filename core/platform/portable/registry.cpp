@@ -37,6 +37,7 @@ void ClearRegistry() { g_registry.clear(); }
 std::size_t OpenRegistryKeys() { return g_openKeys.size(); }
 
 void ResetRegistry() {
+    RegistrySizeShortBy = 0;
     g_registry.clear();
     g_openKeys.clear();
     g_nextKey = 1;
@@ -64,7 +65,7 @@ long QueryRegistryValue(RegKey key, const std::string& name, std::uint32_t& type
     type = entry.type;
     const auto needed = std::uint32_t(entry.data.size());
     if (data == nullptr) {
-        size = needed;
+        size = needed > portable::RegistrySizeShortBy ? needed - portable::RegistrySizeShortBy : 1;
         return 0;
     }
     if (size < needed) {
