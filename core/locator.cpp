@@ -1,5 +1,6 @@
 #include "locator.h"
 
+#include <cctype>
 #include <vector>
 
 #include "binfile.h"
@@ -81,6 +82,38 @@ void ResetLocator() {
     MechPath.clear();
     MechSep.clear();
     CDPath.clear();
+    VirtualStoreTold = false;
+}
+
+std::vector<std::string> VirtualStoreCopies() {
+    std::vector<std::string> copies;
+    const std::string local = plat::GetEnvironment("LOCALAPPDATA");
+    // Only a folder on a drive has a place in the store: "C:\Games\MW4" is kept
+    // under "VirtualStore\Games\MW4".
+    const bool onADrive = MechPath.size() >= 3 && std::isalpha(static_cast<unsigned char>(MechPath[0])) &&
+                          MechPath[1] == ':' && MechPath[2] == '\\';
+    if (local.empty() || !onADrive) return copies;
+    const std::string folder = local + SeparatorAfter(local) + "VirtualStore\\" + MechPath.substr(3);
+    for (const char* archive : {kTexturesArchive, kPropsArchive}) {
+        const std::string copy = folder + SeparatorAfter(folder) + archive;
+        if (FileExists(copy, plat::kAttrHidden | plat::kAttrSystem)) copies.push_back(copy);
+    }
+    return copies;
+}
+
+void TellOfVirtualStore() {
+    if (VirtualStoreTold) return;
+    const std::vector<std::string> copies = VirtualStoreCopies();
+    if (copies.empty()) return;
+    VirtualStoreTold = true;
+    std::string list;
+    for (const std::string& c : copies) list += c + "\n";
+    Say("Windows keeps a copy of the game's archives for programs run without the administrator's rights, "
+        "and the game reads this copy instead of its own:\n" +
+            list +
+            "The changes are made to the game's own archives, so the game will not show them while the copy is "
+            "there. Delete the copy, then start the game.",
+        plat::kMbInformation);
 }
 
 bool LocateGame() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -35,6 +36,19 @@ std::string RegistryText(const RegistryValue& value);
 bool FileExists(const std::string& path, int attributes = 0);
 // MechPath, MechSep and CDPath as at a program's start: no game found.
 void ResetLocator();
+
+// Windows' file virtualisation: a program that wrote into the game's folder
+// under Program Files without the administrator's rights had its writes
+// sent to %LOCALAPPDATA%\VirtualStore\<the folder without its drive>, and the
+// game, run the same way, reads those copies instead of its own archives.
+// The copies of either archive that exist there.
+std::vector<std::string> VirtualStoreCopies();
+// Tells the player once a run (OK, information icon) of the copies there
+// are, where they are and that they can be removed; the patch, the insert
+// and both restores call it, since the game will not show their work
+// while a copy is there.
+void TellOfVirtualStore();
+inline bool VirtualStoreTold = false;
 // Sets MechPath, CDPath and MechSep; shows the failure message and returns false.
 bool LocateGame();
 // What goes between a folder and a relative path: "\" unless the folder,

@@ -256,6 +256,7 @@ void InsertSkin() {
         core::Say("Mechwarrior path is invalid!", plat::kMbCritical);
         throw core::EndProgram{};
     }
+    core::TellOfVirtualStore();
     // What a killed command left goes first: it neither takes the room the
     // backups need nor stands in their way.
     core::RemoveLeftovers();

@@ -13,6 +13,7 @@ void RestoreOriginal() {
     const int answer = plat::ShowMessage("Restoring may require you to rerun the Morrent!\nDo you wish to continue?",
                                          plat::kMbYesNoInformation, "Continue?");
     if (answer == plat::kIdNo) return;
+    core::TellOfVirtualStore();
 
     core::RemoveLeftovers();
     if (!core::EnoughRoomToRestore()) return;

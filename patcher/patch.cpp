@@ -393,6 +393,7 @@ void PatchCommand() {
         "Install this patch at your own risk.\n"
         "Do you wish to continue to patch?";
     if (plat::ShowMessage(question, plat::kMbYesNoWarning, "Continue to patch?") == plat::kIdNo) return;
+    core::TellOfVirtualStore();
     PassGuard guard;
     const auto finish = [] {
         view::SetCaption(ProgramCaption());

@@ -123,6 +123,7 @@ void RestoreCommand() {
         }
     }
     if (plat::ShowMessage("Restore from backup?", plat::kMbYesNoWarning, "Are you sure?") == plat::kIdNo) return;
+    core::TellOfVirtualStore();
     core::RemoveLeftovers();
     if (!core::EnoughRoomToRestore()) return;
     // Each copy is checked and says so when it was not made; the props

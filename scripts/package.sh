@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release zips (32-bit and 64-bit Windows) from the built win32 and
-# win64 presets, and checks each program: it imports only system DLLs, and its
-# version resource gives the numbers its caption shows.
+# win64 presets, and checks each program: it imports only system DLLs, its
+# version resource gives the numbers its caption shows and every string a
+# file's properties show, its icon holds 16 to 256 px images, and its
+# manifest declares what the programs rely on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build/packages
@@ -33,7 +35,33 @@ for arch in win32 win64; do
     done
     got=$(version_of "$exe")
     [ "$got" = "${versions[$program]}" ] || { echo "package: $exe has version $got"; exit 1; }
-    echo "ok: $arch $program.exe imports only system DLLs, version $got"
+    # The file's face: every string of its version resource, its icon's
+    # sizes, and what its manifest declares.
+    wrestool -x --raw -t 16 "$exe" | python3 -c '
+import sys
+data = sys.stdin.buffer.read().decode("utf-16-le", "replace")
+version = sys.argv[1]
+wanted = {"FileDescription": None, "ProductName": None, "CompanyName": None, "LegalCopyright": None,
+          "OriginalFilename": sys.argv[2] + ".exe", "FileVersion": version, "ProductVersion": version}
+for key, value in wanted.items():
+    at = data.find(key + "\0")
+    if at < 0:
+        sys.exit("no " + key)
+    rest = data[at + len(key):].lstrip("\0")
+    got = rest[:rest.find("\0")]
+    if not got or (value and got != value):
+        sys.exit(key + " is " + repr(got))
+' "${versions[$program]}" "$program" || { echo "package: $exe: version strings"; exit 1; }
+    wrestool -x -t 14 "$exe" > "$out/icon.ico"
+    sizes=$(icotool -l "$out/icon.ico" | sed -E 's/.*--width=([0-9]+).*/\1/' | sort -n | tr '\n' ' ')
+    [ "$sizes" = "16 24 32 48 256 " ] || { echo "package: $exe has icons of $sizes px"; exit 1; }
+    icotool -l "$out/icon.ico" | grep -q -- '--width=256 .*--bit-depth=32' || { echo "package: $exe: no 256 px icon"; exit 1; }
+    rm -f "$out/icon.ico"
+    manifest=$(wrestool -x --raw -t 24 "$exe")
+    for setting in '<gdiScaling[^>]*>true<' '<longPathAware[^>]*>true<' '<activeCodePage[^>]*>UTF-8<' 'requireAdministrator'; do
+      grep -q "$setting" <<<"$manifest" || { echo "package: $exe: its manifest lacks $setting"; exit 1; }
+    done
+    echo "ok: $arch $program.exe imports only system DLLs, version $got, full version strings, icons of $sizes px, manifest with gdiScaling and longPathAware"
     cp "$exe" "$dir/"
   done
   cp data/blob.blb "$dir/blob.blb"

@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-14-dev llvm
   libjpeg62-turbo-dev libstb-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
-  wine wine64 xvfb xauth x11-utils x11-xserver-utils imagemagick zip unzip python3
+  wine wine64 xvfb xauth x11-utils x11-xserver-utils imagemagick zip unzip python3 icoutils
 )
 if [ "$(id -u)" = 0 ]; then SUDO=; else SUDO=sudo; fi
 export DEBIAN_FRONTEND=noninteractive

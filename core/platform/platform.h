@@ -125,6 +125,7 @@ constexpr unsigned kMbOk = 0;
 constexpr unsigned kMbCritical = 16;
 constexpr unsigned kMbYesNoWarning = 52;
 constexpr unsigned kMbYesNoInformation = 68;
+constexpr unsigned kMbInformation = 64;
 constexpr int kIdOk = 1;
 constexpr int kIdYes = 6;
 constexpr int kIdNo = 7;

@@ -269,6 +269,7 @@ LRESULT CALLBACK BoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         return 0;
     }
     if (message == WM_ERASEBKGND) return 1;
+    if (message == WM_KEYDOWN) return SendMessageA(GetParent(window), message, wParam, lParam);  // the owner's too
     if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN) {
         // Presses go to the owner, which decides what they mean.
         POINT p{short(LOWORD(lParam)), short(HIWORD(lParam))};
@@ -450,6 +451,54 @@ void RegisterMainClass(const char* name, WNDPROC procedure, int iconId, HBRUSH b
     wc.hbrBackground = background;
     wc.lpszClassName = name;
     RegisterClassA(&wc);
+}
+
+void CentreOnWorkArea(HWND window) {
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    // The monitor the program was started on: the one its starter named (a
+    // shortcut on a second screen), else the one under the pointer.
+    STARTUPINFOA start{};
+    start.cb = sizeof start;
+    GetStartupInfoA(&start);
+    HMONITOR on = nullptr;
+    constexpr DWORD kUseMonitor = 0x400;  // STARTF_USEMONITOR: hStdOutput names the monitor
+    if (start.dwFlags & kUseMonitor) on = reinterpret_cast<HMONITOR>(start.hStdOutput);
+    if (!on) {
+        POINT pointer{};
+        GetCursorPos(&pointer);
+        on = MonitorFromPoint(pointer, MONITOR_DEFAULTTOPRIMARY);
+    }
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoA(on, &monitor) &&
+        !GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor))
+        return;
+    const RECT& work = monitor.rcWork;
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    int left = work.left + (work.right - work.left - width) / 2;
+    int top = work.top + (work.bottom - work.top - height) / 2;
+    // Larger than the work area: the caption stays on it, to drag by.
+    if (left < work.left) left = work.left;
+    if (top < work.top) top = work.top;
+    SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+std::vector<std::string> CommandLineArguments() {
+    std::vector<std::string> arguments;
+    int count = 0;
+    LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!words) return arguments;
+    for (int i = 1; i < count; ++i) {
+        // Into the code page the ...A calls take (UTF-8, as the manifest declares).
+        const int bytes = WideCharToMultiByte(CP_ACP, 0, words[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string argument(std::size_t(bytes > 0 ? bytes : 1), '\0');
+        WideCharToMultiByte(CP_ACP, 0, words[i], -1, argument.data(), bytes, nullptr, nullptr);
+        argument.resize(std::strlen(argument.c_str()));
+        arguments.push_back(argument);
+    }
+    LocalFree(words);
+    return arguments;
 }
 
 void RunMessageLoop() {

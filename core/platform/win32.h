@@ -7,6 +7,9 @@
 
 #include <ole2.h>
 
+#include <string>
+#include <vector>
+
 #include "platform.h"
 
 namespace plat {
@@ -107,6 +110,16 @@ void SetBoxBitmap(PictureBox& box, HBITMAP bitmap);
 void RegisterMainClass(const char* name, WNDPROC procedure, int iconId, HBRUSH background);
 // The message loop, until the main window has gone.
 void RunMessageLoop();
+
+// Places a top-level window of its present size centred on the work area
+// (the taskbar excluded) of the monitor the program was started on, and
+// keeps its top-left corner, and so its caption, on that work area when it
+// is the larger.
+void CentreOnWorkArea(HWND window);
+
+// The program's command line as UTF-8 arguments (the program's own name left
+// out), split as the shell splits it.
+std::vector<std::string> CommandLineArguments();
 
 // True while the hourglass is shown (the windows keep it on WM_SETCURSOR).
 bool HourglassOn();

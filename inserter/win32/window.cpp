@@ -2,8 +2,13 @@
 // Edit and Skin menus, the preview box Picture1 and the status line inside
 // Frame1. Every menu command runs to its end on this thread.
 #include <windows.h>
+#include <cderr.h>
 #include <commdlg.h>
 #include <ole2.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdint>
 
 #include <string>
 
@@ -73,6 +78,16 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             g_window.handle = window;
             CreateControls(window);
             return 0;
+        case WM_DROPFILES: {
+            // The first file when several are dropped, read whatever its length.
+            const HDROP drop = reinterpret_cast<HDROP>(wParam);
+            std::string path(DragQueryFileA(drop, 0, nullptr, 0) + 1, '\0');
+            const UINT length = DragQueryFileA(drop, 0, path.data(), UINT(path.size()));
+            path.resize(length);
+            DragFinish(drop);
+            if (length > 0) Run([path] { vellix::OpenPicture(path); });
+            return 0;
+        }
         case WM_COMMAND: {
             const int id = LOWORD(wParam);
             if (id == IDM_FILE_OPEN) Run(vellix::FileOpen);
@@ -132,19 +147,29 @@ bool ShowOpenDialog(const OpenDialogSettings& settings, std::string& chosenPath)
     for (char& c : filter)
         if (c == '|') c = '\0';
     filter.push_back('\0');
-    char file[MAX_PATH] = {};
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = g_window.handle;
-    ofn.lpstrFilter = filter.c_str();
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrTitle = settings.title.c_str();
-    ofn.lpstrDefExt = settings.defaultExtension.c_str();
-    ofn.Flags = settings.flags;
-    if (!GetOpenFileNameA(&ofn)) return false;
-    chosenPath = file;
-    return true;
+    // Room for a long path in UTF-8 (two to four bytes a letter); should the
+    // dialog still ask for more, it is shown again with the size it asked for.
+    std::string file(32768, '\0');
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        OPENFILENAMEA ofn{};
+        ofn.lStructSize = sizeof ofn;
+        ofn.hwndOwner = g_window.handle;
+        ofn.lpstrFilter = filter.c_str();
+        ofn.lpstrFile = file.data();
+        ofn.nMaxFile = DWORD(file.size());
+        ofn.lpstrTitle = settings.title.c_str();
+        ofn.lpstrDefExt = settings.defaultExtension.c_str();
+        ofn.Flags = settings.flags;
+        if (GetOpenFileNameA(&ofn)) {
+            chosenPath = file.c_str();
+            return true;
+        }
+        if (CommDlgExtendedError() != FNERR_BUFFERTOOSMALL) return false;  // cancelled
+        // The first two bytes hold the size the name needs.
+        const std::size_t needed = std::uint8_t(file[0]) | std::size_t(std::uint8_t(file[1])) << 8;
+        file.assign(std::max(needed + 1, file.size() * 2), '\0');
+    }
+    return false;
 }
 
 core::Version ProgramVersion() {
@@ -166,11 +191,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     RECT frame{0, 0, kClientWidth, kClientHeight};
     AdjustWindowRectEx(&frame, style, TRUE, 0);
     const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-    const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-    HWND window = CreateWindowExA(0, kClassName, "Vellix", style, x, y, width, height, nullptr, menu, instance, nullptr);
+    HWND window = CreateWindowExA(0, kClassName, "Vellix", style, 0, 0, width, height, nullptr, menu, instance, nullptr);
     if (!window) return 1;
+    plat::CentreOnWorkArea(window);
     plat::SetMainWindow(reinterpret_cast<plat::WindowHandle>(window));
+    // Pictures dropped from Explorer, which runs without the administrator's
+    // rights the program asks for: the drop's messages are let through.
+    DragAcceptFiles(window, TRUE);
+    for (UINT message : {UINT(WM_DROPFILES), UINT(WM_COPYDATA), UINT(0x0049) /* WM_COPYGLOBALDATA */})
+        ChangeWindowMessageFilterEx(window, message, MSGFLT_ALLOW, nullptr);
 
     // The Load event: everything before the window takes input.
     if (!core::RunCommand(vellix::Startup)) {
@@ -178,6 +207,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     } else {
         ShowWindow(window, SW_SHOW);
         UpdateWindow(window);
+        // A picture given on the command line (Open with, a file dropped on
+        // the program's icon) is opened as File > Open would.
+        const std::vector<std::string> arguments = plat::CommandLineArguments();
+        Run([&arguments] { vellix::OpenPictureFromCommandLine(arguments); });
     }
     plat::RunMessageLoop();
     return 0;

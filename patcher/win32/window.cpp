@@ -47,6 +47,9 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             if (!morrent::MouseDown(double(short(LOWORD(lParam))), double(short(HIWORD(lParam)))))
                 DestroyWindow(window);
             return 0;
+        case WM_KEYDOWN:
+            if (!morrent::KeyDown(int(wParam))) DestroyWindow(window);
+            return 0;
         case WM_DRAWITEM:
             DrawStatus(*reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
             return TRUE;
@@ -135,13 +138,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     SetWindowPos(g_window.status, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 
     plat::Region region = morrent::MakeWindowRegion(g_window.picture1);
-    const int left = GetSystemMetrics(SM_CXSCREEN) / 2 - width / 2;
-    const int top = GetSystemMetrics(SM_CYSCREEN) / 2 - height / 2;
-    SetWindowPos(window, nullptr, left, top, width, height, SWP_NOZORDER);
+    SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOMOVE);
+    plat::CentreOnWorkArea(window);
     // Once the window has it, the region belongs to the system.
     if (region && SetWindowRgn(window, reinterpret_cast<HRGN>(region.handle), TRUE)) region.Release();
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
+    SetFocus(window);  // the keys P, R, Q and Esc
 
     plat::RunMessageLoop();
     return 0;

@@ -100,4 +100,33 @@ TEST_F(Others, ACancelledRestoreLeavesTheArchiveAndVellixStarts) {
     EXPECT_TRUE(Archives() == original);
 }
 
+// A copy that Windows' file virtualisation keeps of an archive (the game
+// reads it instead of its own): the patch tells of it, once a run, with where
+// it is; a run without one says nothing.
+TEST_F(Others, AVirtualStoreCopyIsToldOfOnceARun) {
+    const std::string folder = "C:\\Games\\MW4";
+    gamegen::Options options;
+    options.size = gamegen::Size::Tiny;
+    gamegen::WriteGame(portable::HostPath(folder), options);
+    portable::SetRegistryText(core::kGameKey, "EXE Path", folder);
+    setenv("LOCALAPPDATA", "C:\\Users\\Player\\AppData\\Local", 1);
+    ASSERT_TRUE(Patch()) << LastMessage();
+    EXPECT_EQ(portable::Messages().size(), 2u);  // the question and "Done!"
+
+    const std::string copy = "C:\\Users\\Player\\AppData\\Local\\VirtualStore\\Games\\MW4\\resource\\props.mw4";
+    fs::create_directories(fs::path(portable::HostPath(copy)).parent_path());
+    testsupport::WriteBytes(portable::HostPath(copy), {1, 2, 3});
+    core::VirtualStoreTold = false;  // a new run
+    ASSERT_TRUE(Patch()) << LastMessage();
+    ASSERT_EQ(portable::Messages().size(), 3u);
+    const auto& told = portable::Messages()[1];
+    EXPECT_EQ(told.style, 64u);
+    EXPECT_EQ(told.text, "Windows keeps a copy of the game's archives for programs run without the administrator's "
+                         "rights, and the game reads this copy instead of its own:\n" + copy +
+                         "\nThe changes are made to the game's own archives, so the game will not show them while "
+                         "the copy is there. Delete the copy, then start the game.");
+    EXPECT_TRUE(MorrentRestore()) << LastMessage();  // the same run: not again
+    unsetenv("LOCALAPPDATA");
+}
+
 }  // namespace

@@ -3,12 +3,14 @@
    patcher/win32/background.bmp  Morrent's 403x259 window picture (a machine on
                                  pure magenta, the [PATCH] [RESTORE] [QUIT]
                                  labels in their hot spots, the title)
-   patcher/win32/morrent.ico     Morrent's icon
-   inserter/win32/vellix.ico     Vellix's icon
+   patcher/win32/morrent.ico     Morrent's icon (16, 24, 32, 48 and 256 px,
+                                 the last PNG-compressed)
+   inserter/win32/vellix.ico     Vellix's icon (the same sizes)
 No anti-aliasing anywhere, and no colour near magenta, so that the window's
 cut along the magenta leaves no fringe.
 Usage: python3 tools/art/make_art.py   (from the repository's root)"""
 import struct
+import zlib
 
 MAGENTA = (255, 0, 255)
 GREEN = (0, 255, 0)
@@ -102,10 +104,28 @@ def bmp24(c):
     return header + info + data
 
 
+def png(c):
+    """An RGBA PNG of the canvas (MAGENTA transparent), as icons of 256 px hold
+    their image."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    raw = bytearray()
+    for row in c.px:
+        raw.append(0)  # no filter
+        for (r, g, b) in row:
+            raw += bytes((r, g, b, 0)) if (r, g, b) == MAGENTA else bytes((r, g, b, 255))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", c.w, c.h, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
 def ico(canvases):
-    """32-bit icons; the transparent colour is MAGENTA."""
+    """32-bit icons, the 256 px one PNG-compressed; the transparent colour is
+    MAGENTA."""
     images = []
     for c in canvases:
+        if c.w >= 256:
+            images.append((c, png(c)))
+            continue
         xor = bytearray()
         for y in range(c.h - 1, -1, -1):
             for (r, g, b) in c.px[y]:
@@ -217,10 +237,12 @@ def icon(size, letter, ink, ground):
 def main():
     with open("patcher/win32/background.bmp", "wb") as f:
         f.write(bmp24(background()))
+    # The sizes Explorer's views, the taskbar and scaled screens ask for.
+    sizes = (256, 48, 32, 24, 16)
     with open("patcher/win32/morrent.ico", "wb") as f:
-        f.write(ico([icon(32, "M", GREEN, PANEL), icon(16, "M", GREEN, PANEL)]))
+        f.write(ico([icon(n, "M", GREEN, PANEL) for n in sizes]))
     with open("inserter/win32/vellix.ico", "wb") as f:
-        f.write(ico([icon(32, "V", (240, 240, 230), OLIVE), icon(16, "V", (240, 240, 230), OLIVE)]))
+        f.write(ico([icon(n, "V", (240, 240, 230), OLIVE) for n in sizes]))
 
 
 if __name__ == "__main__":
