@@ -4,8 +4,9 @@
 # Windows build, the 64-bit one under wine64 and the 32-bit release as WoW64
 # processes under Wine 10: the core tests on the Win32 platform layer, the
 # Win32 layer's own tests against the registry, the shell and the picture
-# loader, and the end-to-end road through both real programs
-# (tests/e2e/road.sh).
+# loader, the end-to-end road through both real programs
+# (tests/e2e/road.sh), and both windows on a small and a scaled screen
+# (tests/e2e/screens.sh).
 # Expects the presets built (scripts/setup.sh or scripts/build.sh).
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -71,6 +72,12 @@ win_suite() (
   bash tests/e2e/road.sh >"$log" 2>&1
   rc=$?
   grep -E '^(ok|note|FAIL|road|==)' "$log"
+  if [ "$rc" = 0 ]; then p=$((p + 1)); else cat "$log"; f=$((f + 1)); fi
+  echo "== small and scaled screens under Wine ($1)"
+  log="$work/screens.log"
+  bash tests/e2e/screens.sh >"$log" 2>&1
+  rc=$?
+  grep -E '^(ok|FAIL|==)|window at' "$log"
   if [ "$rc" = 0 ]; then p=$((p + 1)); else cat "$log"; f=$((f + 1)); fi
   echo "counts $p $f"
 )

@@ -3,7 +3,8 @@
 #   win32            build/win32, the release, as 32-bit WoW64 processes
 #                    under Wine 10 (scripts/i686.sh).
 # Either way: a 64-bit Wine prefix of its own for this run, booted once, and
-# an Xvfb display for the windows. Sets MW4_BUILD (the build folder), WINE
+# an Xvfb display for the windows (its size MW4_SCREEN, by default
+# 1024x768x24). Sets MW4_BUILD (the build folder), WINE
 # (the command that runs a Windows program: "${WINE[@]}" PROGRAM ARGS...),
 # WINEPREFIX and DISPLAY. wine_cleanup ends every process started since,
 # wherever it runs, and removes the run's folder; the sourcing script traps it.
@@ -44,7 +45,7 @@ if [ -z "${MW4_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
   for n in $(seq 90 140); do
     if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then break; fi
   done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$WINE_RUN_DIR/xvfb.log" 2>&1 &
+  Xvfb ":$n" -screen 0 "${MW4_SCREEN:-1024x768x24}" -nolisten tcp >"$WINE_RUN_DIR/xvfb.log" 2>&1 &
   export DISPLAY=":$n"
   for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 fi

@@ -2,7 +2,13 @@
 // through their own windows: menu commands, message boxes, the Open dialog,
 // mouse presses, and screenshots. One step a line:
 //
-//   start PROGRAM                 start it (its folder as the current folder)
+//   start PROGRAM [| ARGUMENT]    start it (its folder as the current folder),
+//                                 with one argument when given
+//   startfrom FOLDER | PROGRAM    start it with FOLDER as the current folder
+//   drop PATH                     drop the file PATH on the window, as
+//                                 Explorer does (WM_DROPFILES)
+//   onscreen                      the window's top-left corner, and so its
+//                                 caption, lies on the screen's work area
 //   env NAME VALUE                set an environment variable (UTF-8) for the
 //                                 programs started after it
 //   window CAPTION                wait for its top-level window with that caption
@@ -26,8 +32,10 @@
 // Every wait gives up after 60 seconds. The first failed step ends the run
 // with exit code 1 and says which step failed.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -189,16 +197,53 @@ HWND FindOpenDialog() {
     return nullptr;
 }
 
+void Start(const std::string& program, const std::string& argument, std::string folder) {
+    if (folder.empty()) folder = program.substr(0, program.find_last_of("\\/") + 1);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    std::wstring line = L"\"" + Wide(program) + L"\"";
+    if (!argument.empty()) line += L" \"" + Wide(argument) + L"\"";
+    const std::wstring in = Wide(folder);
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.empty() ? nullptr : in.c_str(),
+                        &si, &g_process))
+        Fail("cannot start " + program);
+    WaitForInputIdle(g_process.hProcess, 10000);
+}
+
+// Drops a file on the window as Explorer does: a DROPFILES block with the
+// path, made in the program's own memory, handed over with WM_DROPFILES.
+void Drop(const std::string& path) {
+    const std::wstring wide = Wide(path);
+    std::vector<char> block(sizeof(DROPFILES) + (wide.size() + 2) * sizeof(wchar_t), 0);
+    auto* files = reinterpret_cast<DROPFILES*>(block.data());
+    files->pFiles = sizeof(DROPFILES);
+    files->pt = POINT{100, 100};
+    files->fWide = TRUE;
+    std::memcpy(block.data() + sizeof(DROPFILES), wide.c_str(), wide.size() * sizeof(wchar_t));
+    void* remote = VirtualAllocEx(g_process.hProcess, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!remote || !WriteProcessMemory(g_process.hProcess, remote, block.data(), block.size(), nullptr))
+        Fail("cannot place the dropped file's name");
+    PostMessageA(g_window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
+}
+
 void Step(const std::string& command, const std::string& rest) {
     if (command == "start") {
-        std::string folder = rest.substr(0, rest.find_last_of("\\/") + 1);
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        std::string line = "\"" + rest + "\"";
-        if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                            folder.empty() ? nullptr : folder.c_str(), &si, &g_process))
-            Fail("cannot start " + rest);
-        WaitForInputIdle(g_process.hProcess, 10000);
+        auto parts = Split(rest, '|');
+        Start(parts[0], parts.size() > 1 ? parts[1] : "", "");
+    } else if (command == "startfrom") {
+        auto parts = Split(rest, '|');
+        if (parts.size() != 2) Fail("startfrom needs FOLDER | PROGRAM");
+        Start(parts[1], "", parts[0]);
+    } else if (command == "drop") {
+        Drop(rest);
+    } else if (command == "onscreen") {
+        RECT frame{}, work{};
+        GetWindowRect(g_window, &frame);
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+        std::printf("  window at %ld,%ld to %ld,%ld; work area %ld,%ld to %ld,%ld\n", frame.left, frame.top,
+                    frame.right, frame.bottom, work.left, work.top, work.right, work.bottom);
+        if (frame.left < work.left || frame.top < work.top || frame.left >= work.right || frame.top >= work.bottom)
+            Fail("the window's top-left corner is off the work area");
     } else if (command == "env") {
         // The script is UTF-8; the variable reaches the programs started next
         // whatever the driver's own code page.

@@ -165,6 +165,51 @@ check same "$work/game" "$work/original"
 # ---- Morrent: RESTORE, Yes, QUIT: the game's own archives again ----
 morrent_patch morrent-patch-again
 check patched "$work/game" "$work/original"
+
+# ---- Morrent from another folder (a shortcut without "Start in"): it finds
+# blob.blb beside itself; the keys P, R and Q do what the hot spots do ----
+mkdir -p "$work/elsewhere"
+drive morrent-keys-from-elsewhere <<SCRIPT
+startfrom $(w "$work/elsewhere") | $MORRENT
+window Morrent [2.0.0]
+key P
+message Continue to patch? | $QUESTION | YES
+message Morrent | Done! | OK
+key R
+message Are you sure? | Restore from backup? | NO
+key Q
+exit
+SCRIPT
+check patched "$work/game" "$work/original"
+echo "ok: Morrent started from another folder patched with the blob.blb beside it; keys P, R and Q"
+
+# ---- pictures from Explorer: Open with (the path on the command line), a
+# file dropped on the window, and the Open dialog in a folder whose path
+# takes more than 260 bytes in UTF-8 ----
+long="$work/Папка с очень длинным именем для проверки длинных путей в кодировке UTF-8"
+long="$long/Вторая папка с длинным именем, чтобы путь был длиннее двухсот шестидесяти байт"
+mkdir -p "$long" && cp data/sample-skin.bmp "$long/скин.bmp"
+long_bytes=$(printf %s "$(w "$long/скин.bmp")" | wc -c)
+[ "$long_bytes" -gt 260 ] || { echo "road: the long path takes only $long_bytes bytes"; exit 1; }
+drive vellix-pictures-from-explorer <<SCRIPT
+start $VELLIX | $(w "$work/pictures/skin.jpg")
+window Vellix [1.1.18]
+status Texture Loaded ready to insert
+menu 102
+exit
+start $VELLIX
+window Vellix [1.1.18]
+drop $(w "$work/pictures/skin.bmp")
+status Texture Loaded ready to insert
+$(shot vellix-dropped)
+menu 101
+open $(w "$long/скин.bmp")
+status Texture Loaded ready to insert
+menu 102
+exit
+SCRIPT
+check patched "$work/game" "$work/original"
+echo "ok: a picture given on the command line, one dropped on the window, one opened from a path of $long_bytes bytes"
 drive morrent-restore <<SCRIPT
 start $MORRENT
 window Morrent [2.0.0]
