@@ -12,18 +12,21 @@ echo
 echo "## native (bench preset, portable platform layer)"
 build/bench/bench --runs 25 | sed -n '/^full-size/,$p'
 
-echo
-echo "## win64 under wine64 (timed from outside by the driver)"
-source scripts/wine-env.sh
-trap wine_cleanup EXIT
-work="$WINE_RUN_DIR/bench"
-mkdir -p "$work/programs"
-cp build/win64/Vellix.exe build/win64/Morrent.exe data/blob.blb data/sample-skin.bmp "$work/programs/"
-build/native/mkgame "$work/game" --full >/dev/null
-wine_game_key "$work/game"
-question=$(sed -n 's/^QUESTION=.\(.*\).$/\1/p' tests/e2e/road.sh)
-p=$(wine_path "$work/programs")
-cat >"$work/script.txt" <<SCRIPT
+# The real programs under Wine, timed from outside by the driver on the same
+# full-size folder: the 64-bit build under Debian 12's Wine 8, the 32-bit one
+# (the release) as WoW64 processes under Wine 10.
+wine_figures() (
+  export MW4_ARCH=$1
+  source scripts/wine-env.sh
+  trap wine_cleanup EXIT
+  work="$WINE_RUN_DIR/bench"
+  mkdir -p "$work/programs"
+  cp "$MW4_BUILD/Vellix.exe" "$MW4_BUILD/Morrent.exe" data/blob.blb data/sample-skin.bmp "$work/programs/"
+  build/native/mkgame "$work/game" --full >/dev/null
+  wine_game_key "$work/game"
+  question=$(sed -n 's/^QUESTION=.\(.*\).$/\1/p' tests/e2e/road.sh)
+  p=$(wine_path "$work/programs")
+  cat >"$work/script.txt" <<SCRIPT
 start $p\\Morrent.exe
 window Morrent [2.0.0]
 press 250 100
@@ -54,4 +57,13 @@ elapsed insert (polled every 50 ms)
 menu 102
 exit
 SCRIPT
-wine build/win64/tests/drive.exe "$(wine_path "$work/script.txt")" 2>/dev/null | grep '  time' | sed 's/^ *time /| /; s/: / | /; s/$/ |/'
+  "${WINE[@]}" "$MW4_BUILD/tests/drive.exe" "$(wine_path "$work/script.txt")" 2>/dev/null | grep '  time' |
+    sed "s/^ *time /| $1: /; s/: \([0-9]* ms\)$/ | \1 |/"
+)
+
+echo
+echo "## the real programs under Wine (timed from outside by the driver)"
+echo "| figure | time |"
+echo "|---|---|"
+wine_figures win64
+wine_figures win32

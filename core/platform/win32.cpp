@@ -235,14 +235,31 @@ int ShowMessage(const std::string& text, unsigned style, const std::string& titl
 
 namespace {
 bool g_hourglass = false;
+
+// Sets the pointer only when it is another: under Wine every change of the
+// pointer makes a new X cursor, each reading the X resources anew.
+void ShowPointer(LPCSTR which) {
+    HCURSOR cursor = LoadCursor(nullptr, which);
+    if (GetCursor() != cursor) SetCursor(cursor);
 }
+}  // namespace
+
 void SetHourglass(bool on) {
     g_hourglass = on;
-    SetCursor(LoadCursor(nullptr, on ? IDC_WAIT : IDC_ARROW));
+    ShowPointer(on ? IDC_WAIT : IDC_ARROW);
 }
+
 bool HourglassOn() { return g_hourglass; }
 
 void ProcessPendingMessages() {
+    // Called for every entry of a pass, thousands of times a second: the
+    // messages are handled every 10 ms at most, still well above what a
+    // repaint or a drag needs, since each look costs a round trip to the
+    // window system (a costly one under Wine).
+    static ULONGLONG last = 0;
+    const ULONGLONG now = GetTickCount64();
+    if (now - last < 10) return;
+    last = now;
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
@@ -252,7 +269,7 @@ void ProcessPendingMessages() {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-    if (g_hourglass) SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    if (g_hourglass) ShowPointer(IDC_WAIT);
 }
 
 // ---- picture boxes --------------------------------------------------------------

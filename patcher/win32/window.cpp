@@ -55,7 +55,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             return TRUE;
         case WM_SETCURSOR:
             if (plat::HourglassOn()) {
-                SetCursor(LoadCursor(nullptr, IDC_WAIT));
+                if (GetCursor() != LoadCursor(nullptr, IDC_WAIT)) SetCursor(LoadCursor(nullptr, IDC_WAIT));
                 return TRUE;
             }
             break;
