@@ -58,7 +58,7 @@ menu 102
 exit
 SCRIPT
   "${WINE[@]}" "$MW4_BUILD/tests/drive.exe" "$(wine_path "$work/script.txt")" 2>/dev/null | grep '  time' |
-    sed "s/^ *time /| $1: /; s/: \([0-9]* ms\)$/ | \1 |/"
+    tr -d '\r' | sed "s/^ *time /| $1: /; s/: \([0-9]* ms\)$/ | \1 |/"
 )
 
 echo

@@ -67,18 +67,19 @@ win_suite() (
       [ -n "$gf" ] || f=$((f + 1))
     fi
   done
+  # e2e NAME SCRIPT: one script through both real programs, its summary lines
+  # shown, its whole log when it fails.
+  e2e() {
+    local log="$work/$1.log"
+    bash "$2" >"$log" 2>&1
+    local rc=$?
+    grep -E '^(ok|note|FAIL|road|==)|window at' "$log"
+    if [ "$rc" = 0 ]; then p=$((p + 1)); else cat "$log"; f=$((f + 1)); fi
+  }
   echo "== the road under Wine ($1): both programs, driven from outside"
-  log="$work/road.log"
-  bash tests/e2e/road.sh >"$log" 2>&1
-  rc=$?
-  grep -E '^(ok|note|FAIL|road|==)' "$log"
-  if [ "$rc" = 0 ]; then p=$((p + 1)); else cat "$log"; f=$((f + 1)); fi
+  e2e road tests/e2e/road.sh
   echo "== small and scaled screens under Wine ($1)"
-  log="$work/screens.log"
-  bash tests/e2e/screens.sh >"$log" 2>&1
-  rc=$?
-  grep -E '^(ok|FAIL|==)|window at' "$log"
-  if [ "$rc" = 0 ]; then p=$((p + 1)); else cat "$log"; f=$((f + 1)); fi
+  e2e screens tests/e2e/screens.sh
   echo "counts $p $f"
 )
 

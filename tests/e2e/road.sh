@@ -324,10 +324,14 @@ SCRIPT
   untouched
 done
 
-fresh_copy "$work/hostile-patched"
-damage data-outside "$hostile/resource/textures.mw4" 'textures\skinj3.tga' >/dev/null
-keep_before
-drive hostile-vellix-insert-data-outside <<SCRIPT
+# slot 20's mip 0 with its data outside the file, of a negative size, or
+# placed over the archive's header: the insert says the archive is damaged
+# and writes nothing
+for kind in data-outside negative-size into-header; do
+  fresh_copy "$work/hostile-patched"
+  damage $kind "$hostile/resource/textures.mw4" 'textures\skinj0.tga' >/dev/null
+  keep_before
+  drive hostile-vellix-insert-$kind <<SCRIPT
 start $VELLIX
 window Vellix [1.1.18]
 $(insert_bmp_into_20)
@@ -335,34 +339,8 @@ message Vellix | resource\textures.mw4 is damaged, so it was left as it was.\nRe
 menu 102
 exit
 SCRIPT
-untouched
-
-fresh_copy "$work/hostile-patched"
-damage negative-size "$hostile/resource/textures.mw4" 'textures\skinj0.tga' >/dev/null
-keep_before
-drive hostile-vellix-insert-negative-size <<SCRIPT
-start $VELLIX
-window Vellix [1.1.18]
-$(insert_bmp_into_20)
-message Vellix | resource\textures.mw4 is damaged, so it was left as it was.\nRestore the original archives, then patch them again. | OK
-menu 102
-exit
-SCRIPT
-untouched
-
-# slot 20's mip 0 placed over the archive's header: the insert writes nothing
-fresh_copy "$work/hostile-patched"
-damage into-header "$hostile/resource/textures.mw4" 'textures\skinj0.tga' >/dev/null
-keep_before
-drive hostile-vellix-insert-into-header <<SCRIPT
-start $VELLIX
-window Vellix [1.1.18]
-$(insert_bmp_into_20)
-message Vellix | resource\textures.mw4 is damaged, so it was left as it was.\nRestore the original archives, then patch them again. | OK
-menu 102
-exit
-SCRIPT
-untouched
+  untouched
+done
 
 for kind in cut-directory huge-count name-past-end data-outside negative-size; do
   fresh_copy "$work/hostile-patched"

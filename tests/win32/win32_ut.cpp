@@ -12,6 +12,7 @@
 #include "core/image.h"
 #include "core/locator.h"
 #include "core/platform/error.h"
+#include "core/platform/win32.h"
 #include "core/scaling.h"
 #include "tests/support/picture.h"
 #include "tests/support/testdir.h"
@@ -171,6 +172,40 @@ TEST(Files, AFileHeldByAnotherProgramIsRefused) {
     CloseHandle(held);
     EXPECT_EQ(ShellCopy(dir / "textures.mw4", dir / "copy", "Backing Up", 0).code, 0);
     EXPECT_EQ(ReadBytes(dir / "copy"), (std::vector<std::uint8_t>{1, 2}));
+}
+
+// A window is centred on the work area; one larger than it keeps its
+// top-left corner, and so its caption, on it.
+TEST(Windows, CentredOnTheWorkAreaWithTheCaptionOnIt) {
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    const int workWidth = work.right - work.left, workHeight = work.bottom - work.top;
+    const struct {
+        int width, height;
+    } cases[] = {{300, 200}, {workWidth + 100, workHeight + 50}};
+    for (const auto& c : cases) {
+        HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 5, 5, c.width, c.height, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        plat::CentreOnWorkArea(window);
+        RECT at{};
+        GetWindowRect(window, &at);
+        DestroyWindow(window);
+        if (c.width < workWidth) {
+            EXPECT_EQ(at.left, work.left + (workWidth - c.width) / 2);
+            EXPECT_EQ(at.top, work.top + (workHeight - c.height) / 2);
+        } else {
+            EXPECT_EQ(at.left, work.left);
+            EXPECT_EQ(at.top, work.top);
+        }
+    }
+}
+
+// The program's folder, read into a buffer that grows to fit its path.
+TEST(Files, ProgramFolderHoldsTheRunningProgram) {
+    const std::string folder = plat::ProgramFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_NE(folder.back(), '\\');
+    EXPECT_TRUE(FileExists(folder + "\\win32_tests.exe"));
 }
 
 TEST(FileExists, ABackupNameIsNotMatchedByItsArchive) {
