@@ -246,29 +246,30 @@ TEST_F(Insert, ADamagedArchiveIsLeftAsItWas) {
         file.Close();
         return core::Directory[std::size_t(position)].EntryNumber;
     };
-    auto textures = [] { return core::GamePath("resource\\textures.mw4"); };
-    auto props = [] { return core::GamePath("resource\\props.mw4"); };
+    // Refused before anything is written or backed up, as Morrent refuses
+    // such an archive; the program goes on.
+    const auto damaged = [](const char* archive) {
+        return std::string("resource\\") + archive + " is damaged, so it was left as it was and no backup of it was "
+                                                       "made.\nIf the game does not start, reinstall it.";
+    };
     struct Case {
         const char* what;
         std::function<std::string()> damage;  // returns the message expected
     } cases[] = {
         {"the slot's fourth mip outside the textures archive",
          [&] {
-             const int n = moveOutside("textures.mw4", core::TextureIndex[21][3]);
-             return "Error 321\nThe archive " + textures() + " is damaged (the data of entry " + std::to_string(n) +
-                    " lie outside the file).\nGetting Skin 21 Length of File 3";
+             moveOutside("textures.mw4", core::TextureIndex[21][3]);
+             return damaged("textures.mw4");
          }},
         {"the slot's lobby picture outside the props archive",
          [&] {
-             const int n = moveOutside("props.mw4", core::LobbyIndex[21]);
-             return "Error 321\nThe archive " + props() + " is damaged (the data of entry " + std::to_string(n) +
-                    " lie outside the file).\nprops Get length of buffer 21";
+             moveOutside("props.mw4", core::LobbyIndex[21]);
+             return damaged("props.mw4");
          }},
         {"the props archive cut inside its directory",
          [&] {
              std::filesystem::resize_file(Resource("props.mw4"), 30);
-             return "Error 321\nThe archive " + props() +
-                    " is damaged (its directory claims more entries than the file holds).\nChecking Patched Props";
+             return damaged("props.mw4");
          }},
     };
     for (const Case& c : cases) {
@@ -279,10 +280,12 @@ TEST_F(Insert, ADamagedArchiveIsLeftAsItWas) {
         vellix::SkinClick(21);
         const std::string expected = c.damage();
         const auto before = std::make_pair(ReadBytes(Resource("textures.mw4")), ReadBytes(Resource("props.mw4")));
-        EXPECT_FALSE(core::RunCommand(vellix::InsertSkin)) << c.what;
+        EXPECT_TRUE(core::RunCommand(vellix::InsertSkin)) << c.what;
         EXPECT_EQ(Texts(), std::vector<std::string>{expected}) << c.what;
         EXPECT_EQ(ReadBytes(Resource("textures.mw4")), before.first) << c.what;
         EXPECT_EQ(ReadBytes(Resource("props.mw4")), before.second) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(Resource("textures.mw4b"))) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(Resource("props.mw4b"))) << c.what;
     }
 }
 

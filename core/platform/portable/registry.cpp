@@ -65,14 +65,15 @@ long QueryRegistryValue(RegKey key, const std::string& name, std::uint32_t& type
     type = entry.type;
     const auto needed = std::uint32_t(entry.data.size());
     if (data == nullptr) {
-        size = needed > portable::RegistrySizeShortBy ? needed - portable::RegistrySizeShortBy : 1;
+        const std::uint32_t shortBy = portable::RegistrySizeShortBy;
+        size = shortBy == 0 || needed == 0 ? needed : needed > shortBy ? needed - shortBy : 1;
         return 0;
     }
     if (size < needed) {
         size = needed;
         return 234;  // ERROR_MORE_DATA
     }
-    std::memcpy(data, entry.data.data(), needed);
+    if (needed > 0) std::memcpy(data, entry.data.data(), needed);
     size = needed;
     return 0;
 }
