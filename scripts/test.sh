@@ -25,7 +25,7 @@ passed=$((passed + ${total:-0} - ${nfail:-0}))
 failed=$((failed + ${nfail:-0}))
 [ "$native_rc" = 0 ] || [ "${nfail:-0}" != 0 ] || failed=$((failed + 1))
 
-echo "== fuzz targets, about a minute each (ASan, UBSan, leaks; 10 s and 1 GB an input)"
+echo "== fuzz targets, about a minute each (ASan, UBSan, leaks; the pictures' targets 2 s and 64 MiB an input)"
 log=$(mktemp)
 bash scripts/fuzz.sh --seconds 60 --jobs 2 --no-build 2>&1 | tee "$log"
 fuzz_rc=${PIPESTATUS[0]}
