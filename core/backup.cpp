@@ -38,10 +38,11 @@ struct Cause {
     std::string what, advice;
 };
 
-const Cause kInUse{"", "Close the game (and any program that may hold the file) and try again."};
+// What to do about a file another program holds.
+const char* const kInUseAdvice = "Close the game (and any program that may hold the file) and try again.";
 
 Cause InUse(const std::string& path) {
-    return {BareName(path) + " is in use by another program (is the game running?)", kInUse.advice};
+    return {BareName(path) + " is in use by another program (is the game running?)", kInUseAdvice};
 }
 
 Cause DiskFull() { return {"the disk is full", "Make room on the drive and try again."}; }
@@ -106,7 +107,7 @@ Cause WhyNotCopied(const std::string& source, const std::string& target, const p
     if (plat::FreeBytes(MechPath) < needed || result.code == kDiskFull || result.code == kHandleDiskFull)
         return DiskFull();
     if (result.code == kSharingViolation || result.code == kLockViolation)
-        return {"a file is in use by another program (is the game running?)", kInUse.advice};
+        return {"a file is in use by another program (is the game running?)", kInUseAdvice};
     if (result.code == 0) return {"the copy did not read back as the file", "Check the drive for errors and try again."};
     return {"the copy failed (the shell's error " + std::to_string(result.code) + ")", "Try again."};
 }
@@ -238,7 +239,7 @@ bool ArchiveIsWhole(const std::string& path) { return CheckArchive(path) == Soun
 void ShowBackupNotWhole(const std::string& name, Soundness why) {
     const std::string backup = BackupName(name);
     if (why == Soundness::InUse) {
-        ShowCritical(backup + " is in use by another program, so " + name + " was left as it was.\n" + kInUse.advice);
+        ShowCritical(backup + " is in use by another program, so " + name + " was left as it was.\n" + kInUseAdvice);
         return;
     }
     ShowCritical(backup + " is damaged or incomplete, so " + name +
@@ -248,7 +249,7 @@ void ShowBackupNotWhole(const std::string& name, Soundness why) {
 void ShowArchiveNotWhole(const std::string& name, Soundness why) {
     if (why == Soundness::InUse) {
         ShowCritical(name + " is in use by another program, so it was left as it was and no backup of it was made.\n" +
-                     kInUse.advice);
+                     kInUseAdvice);
         return;
     }
     if (HasBackup(name)) {

@@ -25,7 +25,6 @@ strace -f -qq -ttt -e trace=$calls -y -o "$work/server.strace" wineserver -f -p3
 sleep 1
 run() {  # run NAME: the drive script on stdin under strace
   cat > "$work/$1.txt"
-  : > "$work/server.strace.mark"
   local from=$(wc -l < "$work/server.strace")
   strace -f -qq -ttt -e trace=$calls -y -o "$work/$1.strace" wine build/win64/tests/drive.exe "$(wine_path "$work/$1.txt")" >/dev/null 2>&1
   echo "== $1"
