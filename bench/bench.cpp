@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
                 const fs::path temp = folder / "temp" / "decode.jpg";
                 pictures::WriteFile(temp.string(), morrent::PlaceholderBytes);
                 plat::PictureBox box;
-                plat::LoadPicture(box, temp.string());
+                core::LoadPictureFile(box, temp.string());
                 core::ImageBuffer image;
                 core::CaptureImage(box, image);
                 fs::remove(temp);

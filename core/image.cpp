@@ -131,24 +131,22 @@ void LoadTGA(const std::string& path, ImageBuffer& image) {
     }
 }
 
-bool DeclaredPictureSize(const std::string& path, std::int64_t& width, std::int64_t& height) {
+std::vector<std::uint8_t> ReadPictureFile(const std::string& path) {
     BinFile file(path, OpenMode::Read);
-    std::uint8_t head[14 + 40] = {};
-    const std::size_t got = file.Read(head, sizeof head);
-    if (picture_rule::IsBmp(head, got)) {
-        std::uint32_t bits = 0, compression = 0;
-        return picture_rule::BmpSize(head, got, width, height, bits, compression);
-    }
-    if (!picture_rule::IsJpeg(head, got)) return false;
     const std::uint64_t size = file.Size();
-    return picture_rule::JpegSize(
-        [&](std::uint64_t at, std::uint8_t* out, std::size_t count) {
-            if (at > size || count > size - at) return false;
-            file.Seek(at);
-            return file.Read(out, count) == count;
-        },
-        width, height);
+    if (size > kMaxPictureFileBytes) Raise(err::InvalidPicture, "Invalid picture");
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    bytes.resize(file.Read(bytes.data(), bytes.size()));
+    file.Close();
+    return bytes;
 }
+
+void LoadPicture(plat::PictureBox& box, const std::vector<std::uint8_t>& bytes) {
+    if (!PictureFitsLoader(bytes.data(), bytes.size())) Raise(err::InvalidPicture, "Invalid picture");
+    plat::DecodePicture(box, bytes.data(), bytes.size());
+}
+
+void LoadPictureFile(plat::PictureBox& box, const std::string& path) { LoadPicture(box, ReadPictureFile(path)); }
 
 void SaveTGA(const std::string& path, const ImageBuffer& image) {
     // Delete first, so the new file never keeps bytes of an older, longer one.

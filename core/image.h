@@ -53,11 +53,18 @@ void LoadTGA(const std::string& path, ImageBuffer& image);
 void SaveTGA(const std::string& path, const ImageBuffer& image);
 // The same bytes into an open file at its current position.
 void WriteTGA(BinFile& file, const ImageBuffer& image);
-// The width and height a BMP or JPEG file (known by its content) declares in
-// its header, read without reading the rest of the file; false for a file
-// of any other kind or a header that declares no size. A missing file
-// raises the platform's file error.
-bool DeclaredPictureSize(const std::string& path, std::int64_t& width, std::int64_t& height);
+// No skin source comes near it; a larger file is refused unread.
+constexpr std::uint64_t kMaxPictureFileBytes = 64u << 20;
+// A picture file's bytes, whole; a file larger than kMaxPictureFileBytes
+// raises InvalidPicture, a missing one the platform's file error.
+std::vector<std::uint8_t> ReadPictureFile(const std::string& path);
+// The picture loader: the bytes of a BMP or JPEG file (known by their
+// content) pass the picture rule, here, above both platform layers, and only
+// then does the platform decode them into the box, which takes their size.
+// Raises InvalidPicture for anything the rule or the decoder refuses.
+void LoadPicture(plat::PictureBox& box, const std::vector<std::uint8_t>& bytes);
+// ReadPictureFile, then LoadPicture.
+void LoadPictureFile(plat::PictureBox& box, const std::string& path);
 // Copies the picture in box into image, bottom row first, 24 bits.
 void CaptureImage(const plat::PictureBox& box, ImageBuffer& image);
 

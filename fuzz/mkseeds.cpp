@@ -267,6 +267,31 @@ int main(int argc, char** argv) {
     Put(kept / "picture", "arithmetic-512-no-scan-data.jpg",
         pictures::WithoutScanData(pictures::EncodeJpeg(512, 512, Pattern(512, 512), 90, false, true)));
 
+    // The rule's header reader against the decoders': real files of every
+    // coding, and the shapes on which readers of markers part ways (stray
+    // bytes, stuffed zeros, segments of length 0). The decoys that once
+    // showed the rule a 512x512 frame header the decoder never reads are
+    // kept for both targets.
+    const fs::path header = root / "header";
+    Put(header, "16x16.jpg", pictures::EncodeJpeg(16, 16, Pattern(16, 16), 90));
+    Put(header, "16x16-progressive-arithmetic.jpg", pictures::EncodeJpeg(16, 16, Pattern(16, 16), 90, true, true));
+    Put(header, "512-flat.jpg", pictures::EncodeJpeg(512, 512, Flat(512, 512), 30));
+    Put(header, "512-flat-stray-bytes.jpg", pictures::WithStrayBytes(pictures::EncodeJpeg(512, 512, Flat(512, 512), 30)));
+    Put(header, "512-flat-empty-app1.jpg", pictures::WithEmptyApp1(pictures::EncodeJpeg(512, 512, Flat(512, 512), 30, true)));
+    Put(header, "5x3.bmp", pictures::EncodeBmp(5, 3, Pattern(5, 3)));
+    Put(header, "512-1-bit.bmp", pictures::Bmp1Bit(512, 512));
+    for (const bool progressive16 : {false, true})
+        for (const bool arithmetic16 : {false, true}) {
+            const Bytes base = pictures::EncodeJpeg(16, 16, Pattern(16, 16), 90, progressive16, arithmetic16);
+            const std::string coding = std::string(progressive16 ? "progressive-" : "baseline-") +
+                                       (arithmetic16 ? "arithmetic" : "huffman");
+            for (const int side : {8000, 8192}) {
+                const std::string name = "decoy-" + coding + "-" + std::to_string(side) + ".jpg";
+                Put(kept / "header", name, pictures::JpegDecoy(base, side, side));
+                Put(kept / "picture", name, pictures::JpegDecoy(base, side, side));
+            }
+        }
+
     // Archives whose slot 9 the insert must not write: its mip 0 placed in
     // the header, in the directory, over another entry's data; its lobby
     // picture over another entry's; a count that reads data as entries.

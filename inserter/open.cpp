@@ -7,6 +7,7 @@
 
 #include "core/image.h"
 #include "core/platform/error.h"
+#include "core/platform/picture_rule.h"
 #include "core/platform/platform.h"
 #include "core/program.h"
 #include "core/scaling.h"
@@ -67,14 +68,17 @@ void OpenPicture(const std::string& path) {
     plat::PictureBox& box = view::Picture1();
     if (kind == "JPG" || kind == "BMP") {
         // The loader reads BMP and JPEG files, known by their content; the
-        // size their header declares decides before anything is decoded.
+        // size their header declares, read as the decoders read it, decides
+        // before anything is decoded.
+        std::vector<std::uint8_t> bytes;
         std::int64_t width = 0, height = 0;
-        bool declared = false;
         try {
-            declared = core::DeclaredPictureSize(path, width, height);
+            bytes = core::ReadPictureFile(path);
         } catch (const core::Error&) {
+            Refuse(kUnreadable);
+            return;
         }
-        if (!declared) {
+        if (!core::DeclaredPictureSize(bytes.data(), bytes.size(), width, height)) {
             Refuse(kUnreadable);
             return;
         }
@@ -82,9 +86,9 @@ void OpenPicture(const std::string& path) {
             RefuseSize(width, height);
             return;
         }
-        // A file the loader cannot read is refused like any wrong picture.
+        // A file the rule or the decoder refuses is refused like any wrong picture.
         try {
-            plat::LoadPicture(box, path);
+            core::LoadPicture(box, bytes);
         } catch (const core::Error&) {
             Refuse(kUnreadable);
             return;

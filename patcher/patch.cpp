@@ -368,7 +368,7 @@ bool LoadPlaceholder(int piece, int j, core::ImageBuffer& work) {
     }
     bool loaded = true;
     try {
-        plat::LoadPicture(view::Picture2(), temp);
+        core::LoadPictureFile(view::Picture2(), temp);
     } catch (const core::Error&) {
         loaded = false;
     }

@@ -31,7 +31,7 @@ while [ $# -gt 0 ]; do
     *) targets+=("$1"); shift ;;
   esac
 done
-[ ${#targets[@]} -gt 0 ] || targets=(archive tga picture index blob)
+[ ${#targets[@]} -gt 0 ] || targets=(archive tga picture index blob header)
 
 if [ "$build" = 1 ]; then
   cmake --preset fuzz >/dev/null && cmake --build --preset fuzz >/dev/null || exit 1
@@ -60,7 +60,7 @@ run_target() {
   # and no input over 2 s under the sanitizers (about 100 ms in an optimised
   # build); the archives' targets read whole game folders and get 10 s.
   local limits=(-timeout=10)
-  case $name in picture|tga|blob) limits=(-timeout=2 -malloc_limit_mb=64) ;; esac
+  case $name in picture|tga|blob|header) limits=(-timeout=2 -malloc_limit_mb=64) ;; esac
   # New inputs go to the first folder (the machine's own); the others are read.
   TMPDIR=$scratch build/fuzz/fuzz/${name}_fuzz -max_total_time="$seconds" "${limits[@]}" -rss_limit_mb=1024 \
     -print_final_stats=1 -artifact_prefix="$artifacts" "${dict[@]}" \

@@ -1,10 +1,12 @@
-// The size rule for picture files, checked before anything is decoded or
-// allocated, so that a small hostile file cannot make a loader allocate
-// gigabytes or decode for seconds: the width and height a BMP or JPEG
-// declares in its header must be positive and hold at most
-// kMaxPicturePixels, and an uncompressed BMP must be long enough for the
-// rows it declares. Self-contained: both platform layers and the TGA reader
-// use it.
+// The rule for picture files, checked by the core before any platform
+// decoder sees a byte of them, so that a small hostile file cannot make a
+// loader allocate gigabytes or decode for seconds: only BMP and JPEG files
+// (known by their content) go to a decoder; the width and height they
+// declare, read as the decoders read them, must be positive and hold at
+// most kMaxPicturePixels; an uncompressed BMP must be long enough for the
+// rows it declares; a JPEG may not have hollow scans or more than
+// kMaxJpegScans. Self-contained: the core, the TGA reader, the platform
+// layers' second lines and the differential fuzz target use it.
 #pragma once
 
 #include <cstddef>
@@ -63,68 +65,263 @@ inline bool BmpFits(const std::uint8_t* b, std::size_t n) {
     return std::int64_t(pixelsAt) <= std::int64_t(n) && stride * height <= std::int64_t(n) - pixelsAt;
 }
 
-// The size the frame header (SOFn) of a JPEG declares; it comes before the
-// first scan. read(offset, bytes, count) gives count bytes of the file from
-// offset and answers whether it could: the segments before the frame header
-// are skipped, never read.
-template <class Read>
-bool JpegSize(Read read, std::int64_t& width, std::int64_t& height) {
-    std::uint64_t at = 2;
-    std::uint8_t m[9];
-    for (;;) {
-        if (!read(at, m, 4)) return false;
-        if (m[0] != 0xFF) return false;
-        const std::uint8_t marker = m[1];
-        if (marker == 0xFF) {  // fill byte
-            ++at;
-            continue;
+// A JPEG's markers read as the IJG decoder reads them (libjpeg and
+// libjpeg-turbo, which most JPEG readers are, the system's under Wine
+// among them), so that the frame header found here is the one the decoder
+// will use: between segments, stray bytes, stuffed zeros (FF 00) and fill
+// bytes (FF FF ...) are skipped up to the next marker; the segments the
+// decoder parses (DHT, DQT, DAC, DRI, SOF, SOS) must be as it requires, or
+// it stops, and so does this walk; APPn, COM and DNL are skipped by their
+// length, of which a value below 2 skips nothing; a marker it does not know,
+// a second SOI or frame header, a frame header of a kind it does not decode,
+// and the end of the file before the first scan all end the file for it.
+// Every read is bounded by n.
+struct JpegLayout {
+    std::int64_t width = 0, height = 0;  // the frame header's
+    int scans = 0;                       // start-of-scan markers in the file
+    bool emptyScan = false;              // a scan whose data end before they begin
+};
+
+class JpegWalk {
+public:
+    JpegWalk(const std::uint8_t* b, std::size_t n) : b_(b), n_(n) {}
+
+    // The frame header's size, and the scans that follow; false when the
+    // decoder would refuse the file before its first scan.
+    bool Read(JpegLayout& out) {
+        if (n_ < 2 || b_[0] != 0xFF || b_[1] != 0xD8) return false;
+        at_ = 2;
+        bool sawFrame = false;
+        for (;;) {
+            int marker = 0;
+            if (!NextMarker(marker)) return false;
+            if (marker == 0xDA) {
+                if (!sawFrame || !StartOfScan()) return false;
+                break;
+            }
+            if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2 || marker == 0xC9 || marker == 0xCA) {
+                if (sawFrame || !Frame(out)) return false;
+                sawFrame = true;
+            } else if (!Segment(marker)) {
+                return false;
+            }
         }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // no length
-            at += 2;
-            continue;
+        out.scans = 1;
+        // The rest: each scan's data run to the next marker that is not a
+        // restart; markers between scans are read as before the first.
+        for (;;) {
+            const std::size_t data = at_;
+            if (!SkipScanData()) return true;  // the file ends in the data
+            if (at_ == data) out.emptyScan = true;
+            int marker = 0;
+            if (!NextMarker(marker)) return true;
+            for (;;) {
+                if (marker == 0xD9) return true;
+                if (marker == 0xDA) {
+                    if (!StartOfScan()) return true;  // the decoder stops here
+                    ++out.scans;
+                    break;
+                }
+                if (IsFrame(marker) || !Segment(marker)) return true;
+                if (!NextMarker(marker)) return true;
+            }
         }
-        if (marker == 0xD9 || marker == 0xDA) return false;  // no frame header before the data
-        const std::size_t length = Be16(m + 2);
-        if (length < 2) return false;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            if (length < 8 || !read(at, m, 9)) return false;
-            width = Be16(m + 7);   // X
-            height = Be16(m + 5);  // Y (0: given later, which no loader here takes)
-            return true;
-        }
-        at += 2 + length;
     }
-}
 
+private:
+    const std::uint8_t* b_;
+    std::size_t n_;
+    std::size_t at_ = 0;
+    unsigned components_ = 0;  // of the frame header
+    unsigned ids_[4] = {};     // its first four components' ids
+
+    static bool IsFrame(int m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xCC; }
+
+    bool Byte(unsigned& v) {
+        if (at_ >= n_) return false;
+        v = b_[at_++];
+        return true;
+    }
+    bool Two(unsigned& v) {
+        if (at_ > n_ || n_ - at_ < 2) return false;
+        v = unsigned(b_[at_]) << 8 | b_[at_ + 1];
+        at_ += 2;
+        return true;
+    }
+    bool Skip(std::size_t count) {
+        if (count > n_ - at_) return false;
+        at_ += count;
+        return true;
+    }
+
+    // next_marker: stray bytes, then FF (any number), then a code; FF 00 is
+    // data, skipped.
+    bool NextMarker(int& marker) {
+        for (;;) {
+            while (at_ < n_ && b_[at_] != 0xFF) ++at_;
+            while (at_ < n_ && b_[at_] == 0xFF) ++at_;
+            if (at_ >= n_) return false;
+            const std::uint8_t code = b_[at_++];
+            if (code != 0) {
+                marker = code;
+                return true;
+            }
+        }
+    }
+    // The entropy-coded data of a scan: up to the first marker that is not a
+    // restart (RSTn and stuffed zeros belong to the data).
+    bool SkipScanData() {
+        for (;;) {
+            while (at_ < n_ && b_[at_] != 0xFF) ++at_;
+            std::size_t ff = at_;
+            while (ff < n_ && b_[ff] == 0xFF) ++ff;
+            if (ff >= n_) return false;
+            const std::uint8_t code = b_[ff];
+            if (code == 0 || (code >= 0xD0 && code <= 0xD7)) {
+                at_ = ff + 1;
+                continue;
+            }
+            return true;  // at_ is at the marker's first FF
+        }
+    }
+
+    bool Frame(JpegLayout& out) {
+        unsigned length = 0, precision = 0, height = 0, width = 0, components = 0;
+        if (!Two(length) || !Byte(precision) || !Two(height) || !Two(width) || !Byte(components)) return false;
+        if (height == 0 || width == 0 || components == 0 || length < 8 || length - 8 != components * 3)
+            return false;
+        // What the decoder's first look at the frame requires (at the first scan).
+        if (precision != 8 || components > 10 || width > 65500 || height > 65500) return false;
+        components_ = components;
+        for (unsigned i = 0; i < components; ++i) {
+            unsigned id = 0, sampling = 0, table = 0;
+            if (!Byte(id) || !Byte(sampling) || !Byte(table)) return false;
+            const unsigned h = sampling >> 4, v = sampling & 15;
+            if (h < 1 || h > 4 || v < 1 || v > 4) return false;
+            if (i < 4) ids_[i] = id;
+        }
+        out.width = width;
+        out.height = height;
+        return true;
+    }
+
+    bool StartOfScan() {
+        unsigned length = 0, count = 0;
+        if (!Two(length) || !Byte(count)) return false;
+        if (count < 1 || count > 4 || length != count * 2 + 6) return false;
+        // Each names a component of the frame's first four, as the decoder
+        // matches them (a slot of the scan already taken does not match).
+        bool taken[4] = {};
+        const unsigned searched = components_ < 4 ? components_ : 4;
+        for (unsigned i = 0; i < count; ++i) {
+            unsigned id = 0, tables = 0;
+            if (!Byte(id) || !Byte(tables)) return false;
+            unsigned c = 0;
+            while (c < searched && (ids_[c] != id || taken[c])) ++c;
+            if (c == searched) return false;
+            taken[i] = true;
+        }
+        return Skip(3);
+    }
+
+    // Any other marker; false where the decoder stops.
+    bool Segment(int marker) {
+        unsigned length = 0;
+        switch (marker) {
+            case 0x01:  // TEM and the restarts carry no length
+            case 0xD0: case 0xD1: case 0xD2: case 0xD3: case 0xD4: case 0xD5: case 0xD6: case 0xD7:
+                return true;
+            case 0xC4: {  // DHT: tables that fill the segment exactly
+                if (!Two(length)) return false;
+                long left = long(length) - 2;
+                while (left > 16) {
+                    unsigned index = 0, count = 0;
+                    if (!Byte(index)) return false;
+                    for (int i = 0; i < 16; ++i) {
+                        unsigned bits = 0;
+                        if (!Byte(bits)) return false;
+                        count += bits;
+                    }
+                    left -= 17;
+                    if (count > 256 || long(count) > left || !Skip(count)) return false;
+                    left -= long(count);
+                    if ((index & 0x0F) > 3 || (index & ~0x1Fu) != 0) return false;
+                }
+                return left == 0;
+            }
+            case 0xDB: {  // DQT: whole 64-entry tables
+                if (!Two(length)) return false;
+                long left = long(length) - 2;
+                while (left > 0) {
+                    unsigned spec = 0;
+                    if (!Byte(spec)) return false;
+                    if ((spec & 15) > 3) return false;
+                    const std::size_t bytes = (spec >> 4) ? 128 : 64;
+                    if (!Skip(bytes)) return false;
+                    left -= long(bytes) + 1;
+                }
+                return left == 0;
+            }
+            case 0xCC: {  // DAC: pairs
+                if (!Two(length)) return false;
+                long left = long(length) - 2;
+                while (left > 0) {
+                    unsigned index = 0, value = 0;
+                    if (!Byte(index) || !Byte(value)) return false;
+                    left -= 2;
+                    if (index >= 32) return false;
+                    if (index < 16 && (value & 15) > (value >> 4)) return false;
+                }
+                return left == 0;
+            }
+            case 0xDD:  // DRI
+                return Two(length) && length == 4 && Skip(2);
+            case 0xDC:  // DNL
+            case 0xFE:  // COM
+            case 0xE0: case 0xE1: case 0xE2: case 0xE3: case 0xE4: case 0xE5: case 0xE6: case 0xE7:
+            case 0xE8: case 0xE9: case 0xEA: case 0xEB: case 0xEC: case 0xED: case 0xEE: case 0xEF:
+                if (!Two(length)) return false;
+                return length <= 2 || Skip(length - 2);
+            default:  // SOI again, EOI before a scan, unknown markers, frames not decoded
+                return false;
+        }
+    }
+};
+
+// The size the frame header of a JPEG declares, as the decoder reads it.
 inline bool JpegSizeInMemory(const std::uint8_t* b, std::size_t n, std::int64_t& width, std::int64_t& height) {
-    return JpegSize(
-        [b, n](std::uint64_t at, std::uint8_t* out, std::size_t count) {
-            if (at > n || count > n - at) return false;
-            for (std::size_t i = 0; i < count; ++i) out[i] = b[at + i];
-            return true;
-        },
-        width, height);
+    JpegLayout layout;
+    if (!JpegWalk(b, n).Read(layout)) return false;
+    width = layout.width;
+    height = layout.height;
+    return true;
 }
 
+// Real pictures have about ten scans; each is a pass over the whole picture.
+constexpr int kMaxJpegScans = 100;
+
+// The frame header's size fits, and no scan is a hollow one: a scan without
+// data costs the decoder the whole picture (the arithmetic decoder quietly
+// decodes zeros), and every real scan holds data, whatever its coding.
 inline bool JpegFits(const std::uint8_t* b, std::size_t n) {
-    std::int64_t width = 0, height = 0;
-    return JpegSizeInMemory(b, n, width, height) && SizeFits(width, height);
+    JpegLayout layout;
+    return JpegWalk(b, n).Read(layout) && SizeFits(layout.width, layout.height) && !layout.emptyScan &&
+           layout.scans <= kMaxJpegScans;
 }
 
 inline bool IsBmp(const std::uint8_t* b, std::size_t n) { return n >= 2 && b[0] == 'B' && b[1] == 'M'; }
-inline bool IsJpeg(const std::uint8_t* b, std::size_t n) {
-    return n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
-}
+// The system's loaders know a JPEG by its first two bytes.
+inline bool IsJpeg(const std::uint8_t* b, std::size_t n) { return n >= 2 && b[0] == 0xFF && b[1] == 0xD8; }
 
 }  // namespace picture_rule
 
-// True when a picture file's bytes pass the rule; files that are neither BMP
-// nor JPEG are left to the loader.
+// True when a picture file's bytes pass the rule; a file that is neither
+// BMP nor JPEG never does (the system's loader would take GIF, PNG, icons
+// and metafiles, which the programs do not read).
 inline bool PictureFitsLoader(const std::uint8_t* bytes, std::size_t size) {
     if (picture_rule::IsBmp(bytes, size)) return picture_rule::BmpFits(bytes, size);
     if (picture_rule::IsJpeg(bytes, size)) return picture_rule::JpegFits(bytes, size);
-    return true;
+    return false;
 }
 
 // The size a BMP or JPEG picture in memory declares in its header; false

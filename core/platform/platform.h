@@ -70,6 +70,7 @@ std::uint64_t FileSize(std::FILE* file, const std::string& path);  // keeps the 
 // Raises core::Error on an invalid name or medium.
 constexpr int kAttrHidden = 2;
 constexpr int kAttrSystem = 4;
+constexpr int kAttrDirectory = 16;  // admits folders
 bool FindMatch(const std::string& path, int attributes);
 // What a BinFile does with its open file; the platform carries them out so
 // that the portable layer can stand in for failing disks. Read returns the
@@ -176,10 +177,12 @@ private:
     std::unique_ptr<PictureBoxImpl> impl_;
 };
 
-// The system picture loader: a BMP or JPEG file, recognised by its content,
-// becomes the box's persistent image and the box takes its size. Raises
-// core::Error (481, "Invalid picture") for a file it cannot decode.
-void LoadPicture(PictureBox& box, const std::string& path);
+// The system's picture decoder: the bytes of a BMP or JPEG file, recognised
+// by their content, become the box's persistent image and the box takes
+// their size. Raises core::Error (481, "Invalid picture") for bytes it
+// cannot decode. Only core::LoadPicture calls it, with bytes that passed
+// the picture rule; what it checks itself is a second line.
+void DecodePicture(PictureBox& box, const std::uint8_t* bytes, std::size_t size);
 // Removes the picture; the box keeps its size.
 void ClearPicture(PictureBox& box);
 int BoxInnerWidth(const PictureBox& box);

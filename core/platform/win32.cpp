@@ -369,25 +369,13 @@ void SetBoxBitmap(PictureBox& box, HBITMAP bitmap) {
     Show(b);
 }
 
-void LoadPicture(PictureBox& box, const std::string& path) {
-    std::uint64_t size = 0;
-    std::size_t got = 0;
+void DecodePicture(PictureBox& box, const std::uint8_t* bytes, std::size_t size) {
+    if (size == 0 || size > 0x7FFFFFFF) core::Raise(core::err::InvalidPicture, "Invalid picture");
     GlobalMemory memory;
-    bool fits = false;
-    {
-        stdio::OpenedFile file{OpenFile(path, OpenMode::Read)};
-        size = FileSize(file.f, path);
-        if (size == 0 || size > 0x7FFFFFFF) core::Raise(core::err::InvalidPicture, "Invalid picture");
-        memory.handle = GlobalAlloc(GMEM_MOVEABLE, SIZE_T(size));
-        if (!memory.handle) core::Raise(core::err::OutOfMemory, "Out of memory");
-        void* bytes = GlobalLock(memory.handle);
-        got = FileRead(file.f, bytes, std::size_t(size), path);
-        // The size its header declares, before the system's loader allocates for it.
-        fits = got == size && core::PictureFitsLoader(static_cast<const std::uint8_t*>(bytes), got);
-        GlobalUnlock(memory.handle);
-    }
-    if (got != size) stdio::AccessFailed(path);
-    if (!fits) core::Raise(core::err::InvalidPicture, "Invalid picture");
+    memory.handle = GlobalAlloc(GMEM_MOVEABLE, SIZE_T(size));
+    if (!memory.handle) core::Raise(core::err::OutOfMemory, "Out of memory");
+    std::memcpy(GlobalLock(memory.handle), bytes, size);
+    GlobalUnlock(memory.handle);
 
     ComPtr<IStream> stream;
     if (FAILED(CreateStreamOnHGlobal(memory.handle, FALSE, &stream.p)))

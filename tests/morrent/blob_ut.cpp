@@ -32,7 +32,7 @@ TEST(PlaceholderPack, EveryPieceIsA512PictureFillingItsPieceExactly) {
 
         testsupport::WriteBytes(dir / "piece.jpg", std::vector<std::uint8_t>(begin, end));
         plat::PictureBox box;
-        plat::LoadPicture(box, dir / "piece.jpg");
+        core::LoadPictureFile(box, dir / "piece.jpg");
         EXPECT_EQ(plat::BoxInnerWidth(box), 512) << piece;
         EXPECT_EQ(plat::BoxInnerHeight(box), 512) << piece;
         core::ImageBuffer image;

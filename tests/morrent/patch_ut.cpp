@@ -39,7 +39,7 @@ std::vector<std::uint8_t> Placeholder(int slot, const testsupport::TempDir& dir)
                                     blob.begin() + morrent::kPieceStarts[std::size_t(piece)]);
     testsupport::WriteBytes(dir / "piece.jpg", bytes);
     plat::PictureBox box;
-    plat::LoadPicture(box, dir / "piece.jpg");
+    core::LoadPictureFile(box, dir / "piece.jpg");
     core::ImageBuffer image;
     core::CaptureImage(box, image);
     core::FlipImage(image);

@@ -75,7 +75,7 @@ TEST(PictureLoader, AnythingElseIsAnInvalidPicture) {
         testsupport::WriteBytes(dir / "x.jpg", c.bytes);
         plat::PictureBox box;
         try {
-            plat::LoadPicture(box, dir / "x.jpg");
+            core::LoadPictureFile(box, dir / "x.jpg");
             ADD_FAILURE() << c.what;
         } catch (const Error& e) {
             EXPECT_EQ(e.number, err::InvalidPicture) << c.what;
@@ -83,7 +83,7 @@ TEST(PictureLoader, AnythingElseIsAnInvalidPicture) {
         EXPECT_FALSE(plat::portable::HasPicture(box)) << c.what;
     }
     plat::PictureBox box;
-    EXPECT_THROW(plat::LoadPicture(box, dir / "missing.bmp"), Error);
+    EXPECT_THROW(core::LoadPictureFile(box, dir / "missing.bmp"), Error);
 }
 
 // A progressive JPEG of flat grey, as libjpeg writes one (about ten scans).
@@ -116,7 +116,7 @@ TEST(PictureLoader, HostileSizesAreRefusedBeforeDecoding) {
         bool fits, loads;
     } cases[] = {
         {"a progressive JPEG declaring 30000 x 30000", huge, false, false},
-        {"a progressive JPEG with 150 scans", pictures::WithScansRepeated(ProgressiveJpeg(64, 64), 150), true, false},
+        {"a progressive JPEG with 150 scans", pictures::WithScansRepeated(ProgressiveJpeg(64, 64), 150), false, false},
         {"a progressive JPEG with 20 scans more", pictures::WithScansRepeated(ProgressiveJpeg(64, 64), 20), true, true},
         {"a 54-byte BMP declaring 8192 x 8192", pictures::BmpHeader(8192, 8192, 0), false, false},
         {"a BMP declaring 6 x 4194309 in 239 bytes", pictures::BmpHeader(6, 4194309, 185), false, false},
@@ -131,7 +131,7 @@ TEST(PictureLoader, HostileSizesAreRefusedBeforeDecoding) {
         testsupport::WriteBytes(dir / "x.jpg", c.bytes);
         plat::PictureBox box;
         try {
-            plat::LoadPicture(box, dir / "x.jpg");
+            core::LoadPictureFile(box, dir / "x.jpg");
             EXPECT_TRUE(c.loads) << c.what;
         } catch (const Error& e) {
             EXPECT_FALSE(c.loads) << c.what;
@@ -167,7 +167,7 @@ TEST(PictureLoader, ScanDataThatEndEarlyAreRefusedInEveryCoding) {
                 plat::PictureBox box;
                 bool loaded = true;
                 try {
-                    plat::LoadPicture(box, dir / "x.jpg");
+                    core::LoadPictureFile(box, dir / "x.jpg");
                 } catch (const Error& e) {
                     loaded = false;
                     EXPECT_EQ(e.number, err::InvalidPicture) << c.what;
@@ -176,6 +176,59 @@ TEST(PictureLoader, ScanDataThatEndEarlyAreRefusedInEveryCoding) {
                 if (loaded) EXPECT_EQ(plat::BoxInnerWidth(box), 512) << c.what;
             }
         }
+}
+
+// The frame header the rule reads is the one the IJG decoder reads, in every
+// coding: a decoy that hides its real size behind FF 00 (and shows a reader
+// that takes those bytes for a marker a 512 x 512 frame header inside an
+// APP1 segment) is known by its real size; 512 x 512 files with stray bytes
+// before a marker or an APP1 segment of length 0, which the decoder reads
+// with a warning, load.
+TEST(PictureLoader, TheFrameHeaderIsTheOneTheDecoderReads) {
+    TempDir dir;
+    const auto pixels = testsupport::PatternPixels(512, 512);
+    for (const bool progressive : {false, true})
+        for (const bool arithmetic : {false, true}) {
+            const std::string coding = std::string(arithmetic ? "arithmetic" : "Huffman") +
+                                       (progressive ? " progressive" : " baseline");
+            const auto small = pictures::EncodeJpeg(16, 16, testsupport::PatternPixels(16, 16), 90, progressive,
+                                                    arithmetic);
+            const auto whole = pictures::EncodeJpeg(512, 512, pixels, 90, progressive, arithmetic);
+            const struct Case {
+                std::string what;
+                std::vector<std::uint8_t> bytes;
+                std::int64_t side;  // the size the decoder reads
+                bool loads;
+            } cases[] = {
+                {coding + ", a decoy of 8192 x 8192", pictures::JpegDecoy(small, 8192, 8192), 8192, false},
+                {coding + ", a decoy of 8000 x 8000", pictures::JpegDecoy(small, 8000, 8000), 8000, false},
+                {coding + ", stray bytes before a marker", pictures::WithStrayBytes(whole), 512, true},
+                {coding + ", an APP1 segment of length 0", pictures::WithEmptyApp1(whole), 512, true},
+            };
+            for (const Case& c : cases) {
+                std::int64_t width = 0, height = 0;
+                ASSERT_TRUE(DeclaredPictureSize(c.bytes.data(), c.bytes.size(), width, height)) << c.what;
+                EXPECT_EQ(width, c.side) << c.what;
+                EXPECT_EQ(height, c.side) << c.what;
+                if (!c.loads) continue;  // a decoy is refused by its size before it is decoded
+                testsupport::WriteBytes(dir / "x.jpg", c.bytes);
+                plat::PictureBox box;
+                EXPECT_NO_THROW(core::LoadPictureFile(box, dir / "x.jpg")) << c.what;
+                EXPECT_EQ(plat::BoxInnerWidth(box), 512) << c.what;
+            }
+        }
+}
+
+// Whatever the system's loader would also take (GIF, PNG, icons) is refused
+// before it reaches a decoder.
+TEST(PictureLoader, OnlyBmpAndJpegReachADecoder) {
+    const std::vector<std::vector<std::uint8_t>> others = {
+        {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0},
+        {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R'},
+        {0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 32, 0},
+        {},
+    };
+    for (const auto& bytes : others) EXPECT_FALSE(PictureFitsLoader(bytes.data(), bytes.size()));
 }
 
 // A BMP stored top row first (a negative height) loads upright, as on Windows.

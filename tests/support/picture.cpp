@@ -6,7 +6,7 @@ namespace testsupport {
 
 core::ImageBuffer Captured(const std::string& path) {
     plat::PictureBox box;
-    plat::LoadPicture(box, path);
+    core::LoadPictureFile(box, path);
     core::ImageBuffer image;
     core::CaptureImage(box, image);
     core::FlipImage(image);

@@ -248,7 +248,7 @@ TEST(PictureLoader, RejectsWhatIsNoPicture) {
     TempDir dir;
     testsupport::WriteBytes(dir / "x.jpg", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'});
     plat::PictureBox box;
-    EXPECT_THROW(plat::LoadPicture(box, dir / "x.jpg"), Error);
+    EXPECT_THROW(core::LoadPictureFile(box, dir / "x.jpg"), Error);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tools/pictures/hostile.h"
 
+#include <utility>
+
 namespace pictures {
 
 namespace {
@@ -51,6 +53,61 @@ std::vector<std::uint8_t> WithoutScanData(const std::vector<std::uint8_t>& jpeg)
         while (at + 1 < jpeg.size() && !(jpeg[at] == 0xFF && jpeg[at + 1] != 0 && (jpeg[at + 1] < 0xD0 || jpeg[at + 1] > 0xD7)))
             ++at;
     }
+    return out;
+}
+
+namespace {
+// Where the JPEG's first frame header segment starts and how long it is.
+std::pair<std::size_t, std::size_t> FrameSegment(const std::vector<std::uint8_t>& jpeg) {
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size()) {
+        const std::uint8_t code = jpeg[at + 1];
+        const std::size_t length = std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC) return {at, 2 + length};
+        at += 2 + length;
+    }
+    return {0, 0};
+}
+}  // namespace
+
+std::vector<std::uint8_t> JpegDecoy(const std::vector<std::uint8_t>& jpeg, int width, int height) {
+    const auto [sofAt, sofBytes] = FrameSegment(jpeg);
+    const std::vector<std::uint8_t> sof(jpeg.begin() + std::ptrdiff_t(sofAt),
+                                        jpeg.begin() + std::ptrdiff_t(sofAt + sofBytes));
+    std::vector<std::uint8_t> real = sof, fake = sof;
+    real[5] = std::uint8_t(height >> 8), real[6] = std::uint8_t(height);
+    real[7] = std::uint8_t(width >> 8), real[8] = std::uint8_t(width);
+    fake[5] = 0x02, fake[6] = 0x00, fake[7] = 0x02, fake[8] = 0x00;
+    for (std::size_t padding = 0;; ++padding) {
+        // FF D8, FF 00 <jump>, the real frame header, APP1 { padding, the fake one }.
+        std::vector<std::uint8_t> out = {0xFF, 0xD8, 0xFF, 0x00, 0, 0};
+        out.insert(out.end(), real.begin(), real.end());
+        const std::size_t app1Bytes = 2 + padding + fake.size();
+        out.insert(out.end(), {0xFF, 0xE1, std::uint8_t(app1Bytes >> 8), std::uint8_t(app1Bytes)});
+        out.insert(out.end(), padding, std::uint8_t('x'));
+        const std::size_t jump = out.size() - 6;  // from behind the FF 00 marker's two length bytes' start
+        out.insert(out.end(), fake.begin(), fake.end());
+        // The decoder discards the jump's two bytes as stray ones: they must not be FF.
+        const std::size_t length = jump + 2;
+        if ((length >> 8) == 0xFF || (length & 0xFF) == 0xFF) continue;
+        out[4] = std::uint8_t(length >> 8), out[5] = std::uint8_t(length);
+        out.insert(out.end(), jpeg.begin() + 2, jpeg.begin() + std::ptrdiff_t(sofAt));
+        out.insert(out.end(), jpeg.begin() + std::ptrdiff_t(sofAt + sofBytes), jpeg.end());
+        return out;
+    }
+}
+
+std::vector<std::uint8_t> WithStrayBytes(const std::vector<std::uint8_t>& jpeg) {
+    const std::size_t second = 2 + 2 + (std::size_t(jpeg[4]) << 8 | jpeg[5]);
+    std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(second));
+    out.insert(out.end(), {0x12, 0x34, 0x00, 0x56});
+    out.insert(out.end(), jpeg.begin() + std::ptrdiff_t(second), jpeg.end());
+    return out;
+}
+
+std::vector<std::uint8_t> WithEmptyApp1(const std::vector<std::uint8_t>& jpeg) {
+    std::vector<std::uint8_t> out = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x00};
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
     return out;
 }
 

@@ -16,6 +16,17 @@ std::vector<std::uint8_t> WithScansRepeated(const std::vector<std::uint8_t>& jpe
 // The JPEG with the data of every scan taken out (each scan header followed
 // at once by the next marker).
 std::vector<std::uint8_t> WithoutScanData(const std::vector<std::uint8_t>& jpeg);
+// A decoy: a JPEG whose frame header declares width x height to the IJG
+// decoder, while a reader that takes the bytes FF 00 for a marker with a
+// length is led past it to a 512 x 512 frame header inside an APP1 segment,
+// which the decoder skips.
+std::vector<std::uint8_t> JpegDecoy(const std::vector<std::uint8_t>& jpeg, int width, int height);
+// The JPEG with stray bytes (not markers) before its second marker, which
+// the IJG decoder skips with a warning.
+std::vector<std::uint8_t> WithStrayBytes(const std::vector<std::uint8_t>& jpeg);
+// The JPEG with an APP1 segment of length 0 after its start marker: the
+// decoder skips the length and reads on.
+std::vector<std::uint8_t> WithEmptyApp1(const std::vector<std::uint8_t>& jpeg);
 // A BMP header (54 bytes) declaring width x height at 24 bits, then extra zero bytes.
 std::vector<std::uint8_t> BmpHeader(std::int32_t width, std::int32_t height, std::size_t extra);
 // A 24-bit uncompressed TGA header (18 bytes) declaring width x height, no pixels.

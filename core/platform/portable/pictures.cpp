@@ -9,26 +9,11 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#define STBI_ONLY_BMP
-#define STBI_NO_STDIO
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-conversion"
-#pragma GCC diagnostic ignored "-Wconversion"
-#pragma GCC diagnostic ignored "-Wdouble-promotion"
-#endif
-#include <stb/stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "stb_bmp.h"
 
 #include "../error.h"
 #include "../picture_rule.h"
 #include "../portable.h"
-#include "../stdio_files.h"
 
 namespace plat {
 
@@ -66,11 +51,11 @@ void JpegFail(j_common_ptr cinfo) {
     std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
 }
 
-// A progressive file can hold any number of scans, each a pass over the
-// whole picture: real ones have about ten.
-constexpr int kMaxJpegScans = 100;
-// What libjpeg may allocate for its own buffers (a progressive 4096 x 4096
-// picture needs about 100 MB); beyond it the file is refused.
+// The second line behind the picture rule, which counts the scans and
+// refuses hollow ones before a file comes here: the decoder itself stops
+// after as many scans, and at a memory cap (a progressive 4096 x 4096
+// picture needs about 100 MB).
+constexpr int kMaxJpegScans = core::picture_rule::kMaxJpegScans;
 constexpr long kMaxJpegMemory = 128L << 20;
 
 void JpegProgress(j_common_ptr cinfo) {
@@ -78,43 +63,9 @@ void JpegProgress(j_common_ptr cinfo) {
         JpegFail(cinfo);
 }
 
-// False when a scan of the file has no data at all: its header is followed
-// at once by the next marker. The Huffman decoder warns of data that run out
-// (refused below); the arithmetic decoder quietly decodes zeros instead, so
-// that a file whose scans are missing would become a flat grey picture, at
-// the full cost of decoding it. Every real scan holds data, whatever its
-// coding: an arithmetic coder emits bytes while its first decisions adapt.
-bool EveryScanHasData(const std::vector<std::uint8_t>& b) {
-    std::size_t at = 2;
-    while (at + 4 <= b.size()) {
-        if (b[at] != 0xFF) return true;  // not a marker: the decoder judges it
-        const std::uint8_t code = b[at + 1];
-        if (code == 0xFF) {
-            ++at;
-            continue;
-        }
-        if (code == 0xD9) return true;  // the end
-        if (code == 0x01 || (code >= 0xD0 && code <= 0xD8)) {
-            at += 2;
-            continue;
-        }
-        at += 2 + (std::size_t(b[at + 2]) << 8 | b[at + 3]);
-        if (code != 0xDA) continue;
-        // The scan's data run to the next marker (stuffed zeros and restart
-        // markers belong to them).
-        const std::size_t data = at;
-        while (at + 1 < b.size() &&
-               !(b[at] == 0xFF && b[at + 1] != 0x00 && b[at + 1] != 0xFF && (b[at + 1] < 0xD0 || b[at + 1] > 0xD7)))
-            ++at;
-        if (at == data) return false;
-    }
-    return true;
-}
-
 // Plain C state only between setjmp and longjmp: nothing here has a destructor
 // that the jump could skip, except the output vector, resized before the jump.
-bool DecodeJpeg(const std::vector<std::uint8_t>& bytes, Decoded& out) {
-    if (!EveryScanHasData(bytes)) return false;
+bool DecodeJpeg(const std::uint8_t* bytes, std::size_t size, Decoded& out) {
     jpeg_decompress_struct cinfo{};
     JpegError error{};
     cinfo.err = jpeg_std_error(&error.mgr);
@@ -136,7 +87,7 @@ bool DecodeJpeg(const std::vector<std::uint8_t>& bytes, Decoded& out) {
     jpeg_progress_mgr progress{};
     progress.progress_monitor = JpegProgress;
     cinfo.progress = &progress;
-    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_mem_src(&cinfo, bytes, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
@@ -164,15 +115,15 @@ bool DecodeJpeg(const std::vector<std::uint8_t>& bytes, Decoded& out) {
     return true;
 }
 
-bool DecodeBmp(const std::vector<std::uint8_t>& bytes, Decoded& out) {
+bool DecodeBmp(const std::uint8_t* bytes, std::size_t size, Decoded& out) {
     // The size as the header declares it (a negative height: rows stored top
     // first), not the decoder's signed field taken as it is.
     std::int64_t declaredWidth = 0, declaredHeight = 0;
-    if (!core::DeclaredPictureSize(bytes.data(), bytes.size(), declaredWidth, declaredHeight) ||
+    if (!core::DeclaredPictureSize(bytes, size, declaredWidth, declaredHeight) ||
         !core::picture_rule::SizeFits(declaredWidth, declaredHeight))
         return false;
     int w = 0, h = 0, channels = 0;
-    stbi_uc* rgb = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 3);
+    stbi_uc* rgb = stbi_load_from_memory(bytes, int(size), &w, &h, &channels, 3);
     if (rgb && (w != declaredWidth || h != declaredHeight)) {
         stbi_image_free(rgb);
         return false;
@@ -187,15 +138,12 @@ bool DecodeBmp(const std::vector<std::uint8_t>& bytes, Decoded& out) {
 
 }  // namespace
 
-void LoadPicture(PictureBox& box, const std::string& path) {
-    const std::vector<std::uint8_t> bytes = stdio::ReadWholeFile(path);
-    if (!core::PictureFitsLoader(bytes.data(), bytes.size())) core::Raise(core::err::InvalidPicture, "Invalid picture");
+void DecodePicture(PictureBox& box, const std::uint8_t* bytes, std::size_t size) {
     Decoded picture;
     bool ok = false;
     // By content, as the system's loader does: never by the file's name.
-    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') ok = DecodeBmp(bytes, picture);
-    else if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
-        ok = DecodeJpeg(bytes, picture);
+    if (core::picture_rule::IsBmp(bytes, size)) ok = size <= 0x7FFFFFFF && DecodeBmp(bytes, size, picture);
+    else if (core::picture_rule::IsJpeg(bytes, size)) ok = DecodeJpeg(bytes, size, picture);
     if (!ok) core::Raise(core::err::InvalidPicture, "Invalid picture");
     PictureBoxImpl& b = box.impl();
     b.width = picture.width;

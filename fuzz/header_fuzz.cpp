@@ -1,0 +1,86 @@
+// The picture rule against the decoders themselves: the same bytes go to the
+// rule's header reader and to libjpeg's jpeg_read_header (a JPEG) or
+// stb_image's stbi_info (a BMP). Where both read a size, it is the same one;
+// a JPEG the decoder reads as 512 x 512 the rule reads as 512 x 512 too.
+// And a file the rule lets through to a decoder, at 512 x 512, is decoded
+// in full here by the plain decoder, without the portable layer's second
+// line: libFuzzer's memory and time limits (64 MiB, 2 s) hold the rule to
+// the budget of a hostile picture.
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include "core/platform/portable/stb_bmp.h"
+
+#include "core/platform/picture_rule.h"
+#include "fuzz/fuzz.h"
+
+namespace {
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+// What libjpeg reads from the header (warnings allowed), and with decode set
+// the whole picture too; false where it stops with an error.
+bool LibjpegReads(const std::uint8_t* data, std::size_t size, bool decode, long& width, long& height) {
+    jpeg_decompress_struct cinfo{};
+    JpegError error{};
+    cinfo.err = jpeg_std_error(&error.mgr);
+    error.mgr.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); };
+    error.mgr.output_message = [](j_common_ptr) {};
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    width = long(cinfo.image_width);
+    height = long(cinfo.image_height);
+    if (decode) {
+        jpeg_start_decompress(&cinfo);
+        // The row in libjpeg's own pool: freed with it, even after a jump.
+        JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                    cinfo.output_width * JDIMENSION(cinfo.output_components), 1);
+        while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, row, 1);
+        jpeg_finish_decompress(&cinfo);
+    }
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace core::picture_rule;
+    std::int64_t ruleWidth = 0, ruleHeight = 0;
+    const bool ruleReads = core::DeclaredPictureSize(data, size, ruleWidth, ruleHeight);
+    const bool rule512 = ruleReads && ruleWidth == 512 && ruleHeight == 512;
+    if (IsJpeg(data, size)) {
+        long width = 0, height = 0;
+        if (LibjpegReads(data, size, false, width, height)) {
+            if (width == 512 && height == 512) FUZZ_CHECK(rule512);
+            if (ruleReads) FUZZ_CHECK(ruleWidth == width && ruleHeight == height);
+        }
+        if (rule512 && core::PictureFitsLoader(data, size)) LibjpegReads(data, size, true, width, height);
+    } else if (IsBmp(data, size) && size <= 0x7FFFFFFF) {
+        // stb reads a header cut short as zeros, and decodes rows that are
+        // not there as zeros too; the rule refuses both (a 512 x 512 BMP must
+        // hold all its rows), so here only the sizes both read must agree.
+        // stbi_info gives the height field as it stands (negative: rows
+        // stored top row first); its decoder takes its magnitude.
+        int width = 0, height = 0, channels = 0;
+        if (stbi_info_from_memory(data, int(size), &width, &height, &channels) && ruleReads)
+            FUZZ_CHECK(ruleWidth == width && ruleHeight == (height < 0 ? -std::int64_t(height) : height));
+        if (rule512 && core::PictureFitsLoader(data, size))
+            stbi_image_free(stbi_load_from_memory(data, int(size), &width, &height, &channels, 3));
+    }
+    return 0;
+}
