@@ -148,7 +148,8 @@ bool BackupFile(const std::string& name, plat::WindowHandle ownerWindow) {
         return false;
     }
     const std::string backup = GamePath(BackupName(name));
-    if (FileExists(backup, kAnyFile)) return true;  // never made twice
+    // Never made twice; but only a whole backup counts as one made.
+    if (FileExists(backup, kAnyFile | plat::kAttrDirectory)) return BackupInPlace(name);
     const std::string copy = GamePath(BackupCopyName(name));
     RemoveIfThere(copy);
     const plat::ShellCopyResult result = ShellCopy(fullPath, copy, "Backing Up", ownerWindow);
@@ -166,14 +167,31 @@ bool BackupFile(const std::string& name, plat::WindowHandle ownerWindow) {
             ShowNotBackedUp(name, WhyNotCopied(fullPath, copy, result, FileLength(fullPath)));
             return false;
         }
-        // A backup that appeared meanwhile is kept; the copy is dropped.
-        if (!RenameToFreeName(copy, backup)) RemoveIfThere(copy);
+        // A backup that appeared meanwhile is kept, the copy dropped; a
+        // folder or a file that is no whole backup is never taken for one.
+        if (!RenameToFreeName(copy, backup)) {
+            RemoveIfThere(copy);
+            return BackupInPlace(name);
+        }
     } catch (const Error& e) {
         RemoveIfThere(copy);
         ShowNotBackedUp(name, FromError(e, copy));
         return false;
     }
     return true;
+}
+
+bool BackupInPlace(const std::string& name) {
+    const std::string backup = GamePath(BackupName(name));
+    if (!FileExists(backup, kAnyFile) && FileExists(backup, kAnyFile | plat::kAttrDirectory)) {
+        ShowCritical(BackupName(name) + " is a folder, not a backup, so " + name +
+                     " was left as it was.\nMove the folder elsewhere and try again.");
+        return false;
+    }
+    const Soundness soundness = CheckArchive(backup);
+    if (soundness == Soundness::Whole) return true;
+    ShowBackupNotWhole(name, soundness);
+    return false;
 }
 
 bool RestoreFile(const std::string& name, plat::WindowHandle ownerWindow, const std::string& title) {
@@ -214,19 +232,23 @@ bool RestoreFile(const std::string& name, plat::WindowHandle ownerWindow, const 
     return true;
 }
 
+Soundness JudgeDirectory(std::uint64_t size) {
+    const std::uint64_t end = DirectoryEnd(Directory);
+    if (Header.EntryCount <= 0 || Header.DataStart < 0 || std::uint64_t(Header.DataStart) > size)
+        return Soundness::Damaged;
+    const bool whole = std::all_of(Directory.begin(), Directory.end(), [&](const ArchiveEntry& e) {
+        if (!EntryDataInside(Header, e, size)) return false;
+        // Data never lie in the header or the directory.
+        return e.StoredSize == 0 || std::uint64_t(EntryDataPosition(Header, e)) >= end;
+    });
+    return whole ? Soundness::Whole : Soundness::Damaged;
+}
+
 Soundness CheckArchive(const std::string& path) {
     try {
         BinFile archive(path, OpenMode::Read);
         ReadArchiveDirectory(archive);
-        const std::uint64_t size = archive.Size(), end = DirectoryEnd(Directory);
-        if (Header.EntryCount <= 0 || Header.DataStart < 0 || std::uint64_t(Header.DataStart) > size)
-            return Soundness::Damaged;
-        const bool whole = std::all_of(Directory.begin(), Directory.end(), [&](const ArchiveEntry& e) {
-            if (!EntryDataInside(Header, e, size)) return false;
-            // Data never lie in the header or the directory.
-            return e.StoredSize == 0 || std::uint64_t(EntryDataPosition(Header, e)) >= end;
-        });
-        return whole ? Soundness::Whole : Soundness::Damaged;
+        return JudgeDirectory(archive.Size());
     } catch (const Error& e) {
         if (e.number == err::FileNotFound || e.number == err::PathNotFound) return Soundness::Missing;
         if (e.number == err::PermissionDenied) return Soundness::InUse;

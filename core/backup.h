@@ -71,7 +71,15 @@ enum class Soundness {
 // the directory read, and every entry's data inside the file and behind the
 // directory. Leaves its header and directory in Header and Directory.
 Soundness CheckArchive(const std::string& path);
+// The same judgement of the Header and Directory just read from an open
+// archive of size bytes: Whole or Damaged.
+Soundness JudgeDirectory(std::uint64_t size);
 bool ArchiveIsWhole(const std::string& path);
+// What is under the archive's backup name is a whole backup; false, after
+// the message that says what is there instead (a folder, a damaged file, a
+// file in use), when it is not. A command that writes into the archive goes
+// on only with a backup in place.
+bool BackupInPlace(const std::string& name);
 // The message for a backup that is not whole: in use, or damaged (one advice
 // for both programs: keep both files).
 void ShowBackupNotWhole(const std::string& name, Soundness why = Soundness::Damaged);

@@ -79,32 +79,107 @@ struct LobbySteps {
     void write() const { LastStep = "props SaveTGA " + std::to_string(slot); }
 };
 
+// One entry the insert writes: where the index puts it, the name the skin
+// catalogue gives it, the length a prepared archive gives it.
+struct SlotEntry {
+    std::int16_t position;
+    std::string name;
+    std::int32_t length;
+};
+
+std::vector<SlotEntry> TextureEntries(int slot) {
+    std::vector<SlotEntry> entries;
+    for (int k = 0; k < core::kMipLevels; ++k)
+        entries.push_back({core::TextureIndex[std::size_t(slot)][std::size_t(k)], core::SkinTextureName(slot, k),
+                           core::TgaLength(core::MipSide(k))});
+    return entries;
+}
+
+std::vector<SlotEntry> LobbyEntries(int slot) {
+    return {{core::LobbyIndex[std::size_t(slot)], core::LobbySkinName(slot), core::TgaLength(core::kLobbySide)}};
+}
+
+enum class SlotFit { Fits, Damaged, NotNamed, NotPatched };
+
+// The slot's entries in the Header and Directory just read from an archive
+// of size bytes: the archive whole, each entry where the index says under
+// its own name and none sharing a byte with another entry's data, and with
+// patched set, each of the patched length.
+SlotFit JudgeSlot(std::uint64_t size, const std::vector<SlotEntry>& entries, bool patched) {
+    if (core::JudgeDirectory(size) != core::Soundness::Whole) return SlotFit::Damaged;
+    // A position past the directory fails the patched test, as it always has.
+    for (const SlotEntry& e : entries) {
+        const core::ArchiveEntry* entry = EntryAt(e.position);
+        if (!entry) {
+            if (patched) return SlotFit::NotPatched;
+        } else if (!core::NameMatches(entry->Name, e.name)) {
+            return SlotFit::NotNamed;
+        }
+    }
+    for (const SlotEntry& e : entries)
+        if (EntryAt(e.position) && core::EntryOverlapsOthers(core::Header, core::Directory, std::size_t(e.position)))
+            return SlotFit::Damaged;
+    if (patched)
+        for (const SlotEntry& e : entries)
+            if (core::Directory[std::size_t(e.position)].StoredSize != e.length) return SlotFit::NotPatched;
+    return SlotFit::Fits;
+}
+
+// Says why the insert writes nothing into the archive.
+void ShowSlotUnfit(const char* name, SlotFit why, int slot) {
+    plat::SetHourglass(false);
+    switch (why) {
+        case SlotFit::Fits: return;
+        case SlotFit::Damaged: core::ShowArchiveNotWhole(name); return;
+        case SlotFit::NotNamed:
+            core::Say(std::string(name) + " does not hold the skin pictures of slot " + std::to_string(slot) +
+                          " where the skin index puts them, so nothing was written.\n"
+                          "Close Vellix and start it again to index the skins anew.",
+                      plat::kMbCritical);
+            return;
+        case SlotFit::NotPatched:
+            plat::ShowMessage("The Morrent is required to use the Vellix tool!", plat::kMbOk,
+                              std::string(name) + " not patched!");
+            return;
+    }
+}
+
 // Before the first backup: an insert writes only into its own entries. Each
 // archive it will write must be whole, as both programs judge archives, and
-// none of the slot's entries there may overlap another entry's data. False,
-// after the damaged-archive message, when one is damaged: nothing is written
-// and no backup is made of it.
+// the slot's entries there must be its own by name and overlap no other
+// entry's data (their lengths are the patched test's, later). False, after
+// the message that says why: nothing is written and no backup is made.
 bool ArchivesFitToWrite(int slot) {
-    struct Target {
+    const struct {
         const char* name;
-        std::vector<std::int16_t> positions;
-    };
-    std::vector<std::int16_t> mips(core::TextureIndex[std::size_t(slot)].begin(), core::TextureIndex[std::size_t(slot)].end());
-    const Target targets[] = {{kTexturesArchive, mips}, {kPropsArchive, {core::LobbyIndex[std::size_t(slot)]}}};
-    for (const Target& t : targets) {
+        std::vector<SlotEntry> entries;
+    } targets[] = {{kTexturesArchive, TextureEntries(slot)}, {kPropsArchive, LobbyEntries(slot)}};
+    for (const auto& t : targets) {
         const std::string path = core::GamePath(t.name);
         if (!core::FileExists(path, 0)) continue;  // the steps below tell of a missing archive
-        core::Soundness soundness = core::CheckArchive(path);
-        for (std::int16_t p : t.positions)
-            if (soundness == core::Soundness::Whole && EntryAt(p) &&
-                core::EntryOverlapsOthers(core::Header, core::Directory, std::size_t(p)))
-                soundness = core::Soundness::Damaged;
+        const core::Soundness soundness = core::CheckArchive(path);
+        SlotFit fit = SlotFit::Damaged;
+        if (soundness == core::Soundness::Whole) fit = JudgeSlot(core::FileLength(path), t.entries, false);
         core::Directory.clear();
-        if (soundness == core::Soundness::Whole) continue;
-        core::ShowArchiveNotWhole(t.name, soundness);
+        if (soundness == core::Soundness::InUse) {
+            core::ShowArchiveNotWhole(t.name, soundness);
+            return false;
+        }
+        if (fit == SlotFit::Fits) continue;
+        ShowSlotUnfit(t.name, fit, slot);
         return false;
     }
     return true;
+}
+
+// Right before the insert writes, on the handle it writes through: the
+// directory read from it again, and the slot judged on it. False, after the
+// message that says why, when nothing may be written.
+bool SlotFitsOnHandle(core::BinFile& archive, const char* name, const std::vector<SlotEntry>& entries, int slot) {
+    const SlotFit fit = JudgeSlot(archive.Size(), entries, true);
+    if (fit == SlotFit::Fits) return true;
+    ShowSlotUnfit(name, fit, slot);
+    return false;
 }
 
 // Before the first backup: room on the game's drive for every backup the
@@ -120,19 +195,21 @@ bool EnoughRoomForBackups() {
 }
 
 // The steps that trap every run-time error (7 to 23).
-// The props archive's part of the check before writing: its directory
-// reads, and the slot's lobby picture, when the insert will write it (the
-// archive is there and the entry has its patched length), lies inside.
-void CheckLobbyPicture(int slot) {
+// The props archive's part of the check before the textures are written:
+// its directory reads, and when the insert will write its lobby picture (the
+// entry has its patched length), the slot's entry there fits. False, after
+// the message that says why, when it does not: then nothing is written.
+bool LobbyPictureFits(int slot) {
     const std::string path = core::GamePath(kPropsArchive);
-    if (!core::FileExists(path, 0)) return;
+    if (!core::FileExists(path, 0)) return true;
     LastStep = "Checking Patched Props";  // the step that reads this directory later
     core::BinFile archive(path, core::OpenMode::Read);
     core::ReadArchiveDirectory(archive);
     const core::ArchiveEntry* entry = EntryAt(core::LobbyIndex[std::size_t(slot)]);
-    if (entry && entry->StoredSize == core::TgaLength(core::kLobbySide))
-        PlacePicture(archive, core::LobbyIndex[std::size_t(slot)], LobbySteps{slot});
+    const bool willWrite = entry && entry->StoredSize == core::TgaLength(core::kLobbySide);
+    const bool fits = !willWrite || SlotFitsOnHandle(archive, kPropsArchive, LobbyEntries(slot), slot);
     archive.Close();
+    return fits;
 }
 
 void InsertTrapped() {
@@ -153,7 +230,7 @@ void InsertTrapped() {
     // written, so that a damaged archive raises its error with no byte of
     // either archive changed (the same error, at the same step, as the write
     // would raise).
-    CheckLobbyPicture(slot);
+    if (!LobbyPictureFits(slot)) return;
     {
         const std::string path = core::GamePath(kTexturesArchive);
         LastStep = "Before Open " + path;
@@ -162,6 +239,9 @@ void InsertTrapped() {
         core::ReadArchiveDirectory(archive, [](std::size_t i) {
             LastStep = "After Dynamic Alloc Directory " + std::to_string(i + 1);
         });
+        // The archive may have been replaced since it was checked (the backup
+        // copy can take seconds): judged again here, on this handle.
+        if (!SlotFitsOnHandle(archive, kTexturesArchive, TextureEntries(slot), slot)) return;
         for (int k = 0; k < core::kMipLevels; ++k)
             PlacePicture(archive, core::TextureIndex[std::size_t(slot)][std::size_t(k)], MipSteps{slot, k});
         for (int k = 0; k < core::kMipLevels; ++k) {
@@ -192,6 +272,9 @@ void InsertTrapped() {
             plat::SetHourglass(false);
             return;
         }
+    } else if (!core::BackupInPlace(kPropsArchive)) {
+        plat::SetHourglass(false);
+        return;
     }
     plat::SetHourglass(true);
     LastStep = "Checking Patched Props";
@@ -210,6 +293,7 @@ void InsertTrapped() {
         LastStep = "Open File " + path;
         core::BinFile archive(path, core::OpenMode::ReadWrite);
         core::ReadArchiveDirectory(archive, [](std::size_t i) { LastStep = "Alloc Directory" + std::to_string(i + 1); });
+        if (!SlotFitsOnHandle(archive, kPropsArchive, LobbyEntries(slot), slot)) return;
         WritePicture(archive, core::LobbyIndex[std::size_t(slot)], core::kLobbySide, LobbySteps{slot});
         archive.FlushToDisk();
         archive.Close();
@@ -261,6 +345,10 @@ void InsertSkin() {
     // backups need nor stands in their way.
     core::RemoveLeftovers();
     if (!ArchivesFitToWrite(CurrentSlot)) return;
+    // A backup in place must be one: a folder or a damaged file under its
+    // name would leave the archive without a way back.
+    for (const char* name : {kTexturesArchive, kPropsArchive})
+        if (core::HasBackup(name) && !core::BackupInPlace(name)) return;
     if (!EnoughRoomForBackups()) return;
     if (!core::HasBackup(kTexturesArchive)) {
         view::SetStatus(std::string("Backing up ") + kTexturesArchive);

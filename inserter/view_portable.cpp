@@ -24,6 +24,7 @@ void Reset() {
     Caption = "Vellix";
     StatusText = "Ready to load texture.";
     Repaints.clear();
+    OnRepaint = nullptr;
     Shown = false;
     Checked.fill(false);
     DialogChoices.clear();
@@ -37,7 +38,10 @@ namespace pv = portable_view;
 
 void SetCaption(const std::string& caption) { pv::Caption = caption; }
 void SetStatus(const std::string& text) { pv::StatusText = text; }
-void RepaintStatus() { pv::Repaints.push_back(pv::StatusText); }
+void RepaintStatus() {
+    pv::Repaints.push_back(pv::StatusText);
+    if (pv::OnRepaint) pv::OnRepaint(pv::StatusText);
+}
 void ShowMainWindow() { pv::Shown = true; }
 plat::WindowHandle Handle() { return 0x5E11; }
 void SetSkinChecked(int index, bool checked) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ inline std::string Caption = "Vellix";
 inline std::string StatusText = "Ready to load texture.";
 // The status texts as each repaint showed them, in order.
 inline std::vector<std::string> Repaints;
+// What another program does while the status line repaints (between two
+// steps of a command); called with the status shown.
+inline std::function<void(const std::string&)> OnRepaint;
 inline bool Shown = false;
 inline std::array<bool, 38> Checked{};
 // The files chosen in the coming Open dialogs; nullopt cancels one. An empty

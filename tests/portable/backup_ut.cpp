@@ -9,7 +9,9 @@
 #include "core/locator.h"
 #include "core/platform/portable.h"
 #include "core/program.h"
+#include "tests/support/messages.h"
 #include "tests/support/testdir.h"
+#include "tools/gamegen/gamegen.h"
 
 using namespace core;
 namespace portable = plat::portable;
@@ -78,7 +80,9 @@ TEST_F(Backup, TheCopyIsFlushedBeforeItTakesTheBackupsName) {
 // A backup is never overwritten, whatever its attributes: a hidden one is
 // still found, and one that appears while the copy is made is kept.
 TEST_F(Backup, AnExistingBackupIsNeverReplaced) {
-    const Bytes older(100, 9);
+    TempDir other;
+    gamegen::WriteGame(other.path().string(), {});
+    const Bytes older = ReadBytes(other / "resource/props.mw4");
     testsupport::WriteBytes(Path("props.mw4b"), older);
     portable::HideFile(System("props.mw4b"));
     EXPECT_TRUE(HasBackup("resource\\props.mw4"));
@@ -86,6 +90,16 @@ TEST_F(Backup, AnExistingBackupIsNeverReplaced) {
     EXPECT_TRUE(BackupFile("resource\\props.mw4", 0));
     EXPECT_EQ(ReadBytes(Path("props.mw4b")), older);
     EXPECT_TRUE(portable::ShellCopies().empty());
+
+    // Neither is what is no whole backup, but it is never taken for one made.
+    const Bytes damaged(100, 9);
+    testsupport::WriteBytes(Path("props.mw4b"), damaged);
+    EXPECT_FALSE(BackupFile("resource\\props.mw4", 0));
+    EXPECT_EQ(ReadBytes(Path("props.mw4b")), damaged);
+    EXPECT_EQ(testsupport::MessageTexts(),
+              std::vector<std::string>{"resource\\props.mw4b is damaged or incomplete, so resource\\props.mw4 was left "
+                                       "as it was.\nKeep both files; if the game does not start, reinstall it."});
+    testsupport::WriteBytes(Path("props.mw4b"), older);
 
     testsupport::WriteBytes(Path("copy"), {5});
     EXPECT_FALSE(plat::RenameToFreeName(System("copy"), System("props.mw4b")));

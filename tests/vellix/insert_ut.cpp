@@ -33,6 +33,7 @@ public:
         return testsupport::EntryData(Resource(archive), std::size_t(position));
     }
     gamegen::Game game_;
+    std::vector<std::uint8_t> propsBefore;  // what the insert finds when it writes
 };
 
 // The TGA that an entry of side s must hold: header, then pixel (x, y) = source (k x, k y).
@@ -190,6 +191,77 @@ TEST_F(Insert, OneWrongLengthOrAStalePositionMeansNotPatched) {
         EXPECT_TRUE(Run(20)) << c.what;
         EXPECT_EQ(Texts(), std::vector<std::string>{kNotPatched}) << c.what;
         EXPECT_EQ(ReadBytes(Resource("textures.mw4")), textures) << c.what;
+    }
+}
+
+// The insert writes only into the slot's own entries, judged on the handle
+// it writes through: entries that are not the slot's by name (an index that
+// points elsewhere, an archive replaced after its checks) and a backup's
+// name that holds no whole backup stop it with a message that says why,
+// before any byte of that archive (and, but for the props archive's own
+// refusals, of the other) changes.
+TEST_F(Insert, WritesNothingWhereTheSlotIsNotItsOwn) {
+    const std::string notNamed = "resource\\textures.mw4 does not hold the skin pictures of slot 20 where the skin "
+                                 "index puts them, so nothing was written.\nClose Vellix and start it again to index "
+                                 "the skins anew.";
+    struct Case {
+        const char* what;
+        bool backups;  // made before the insert
+        std::function<void(Insert&)> change;
+        std::string message;
+    } cases[] = {
+        {"slot 20's cells pointing at slot 21's pictures", true,
+         [](Insert&) {
+             core::TextureIndex[20] = core::TextureIndex[21];
+             core::LobbyIndex[20] = core::LobbyIndex[21];
+         },
+         notNamed},
+        {"props.mw4 replaced, after its checks, by one whose slots lie elsewhere", true,
+         [](Insert& t) {
+             pv::OnRepaint = [&t](const std::string& status) {
+                 if (status != "Quick Patching resource\\props.mw4") return;
+                 gamegen::Options o;
+                 o.missingSlots = {1, 2, 3};
+                 testsupport::TempDir other;
+                 gamegen::WriteGame(other.path().string(), o);
+                 gamegen::MakePrepared(other / "resource/props.mw4");
+                 std::filesystem::copy_file(other / "resource/props.mw4", t.Resource("props.mw4"),
+                                            std::filesystem::copy_options::overwrite_existing);
+                 t.propsBefore = ReadBytes(t.Resource("props.mw4"));
+             };
+         },
+         "resource\\props.mw4 does not hold the skin pictures of slot 20 where the skin index puts them, so nothing "
+         "was written.\nClose Vellix and start it again to index the skins anew."},
+        {"a folder named textures.mw4b", false,
+         [](Insert& t) { std::filesystem::create_directory(t.Resource("textures.mw4b")); },
+         "resource\\textures.mw4b is a folder, not a backup, so resource\\textures.mw4 was left as it was.\nMove the "
+         "folder elsewhere and try again."},
+        {"a damaged file named props.mw4b", true,
+         [](Insert& t) { testsupport::WriteBytes(t.Resource("props.mw4b"), {'M', 'W', '4', 0, 1}); },
+         "resource\\props.mw4b is damaged or incomplete, so resource\\props.mw4 was left as it was.\nKeep both "
+         "files; if the game does not start, reinstall it."},
+    };
+    for (const Case& c : cases) {
+        Restart();
+        std::filesystem::remove_all(game);
+        game_ = MakeGame();
+        Prepare();
+        if (c.backups)
+            for (const char* name : {"textures.mw4", "props.mw4"})
+                std::filesystem::copy_file(Resource(name), Resource(std::string(name) + "b"));
+        Started();
+        Load();
+        const auto textures = ReadBytes(Resource("textures.mw4"));
+        propsBefore = ReadBytes(Resource("props.mw4"));
+        c.change(*this);
+        EXPECT_TRUE(Run(20)) << c.what;
+        pv::OnRepaint = nullptr;
+        EXPECT_EQ(Texts(), std::vector<std::string>{c.message}) << c.what;
+        EXPECT_NE(pv::StatusText, "Done.") << c.what;
+        EXPECT_EQ(ReadBytes(Resource("props.mw4")), propsBefore) << c.what;
+        // The textures keep the new skin only where the props alone were refused.
+        if (c.message.find("props.mw4") == std::string::npos)
+            EXPECT_EQ(ReadBytes(Resource("textures.mw4")), textures) << c.what;
     }
 }
 

@@ -123,7 +123,7 @@ bool WildMatch(const char* pattern, const char* name) {
 
 bool Matches(const fs::directory_entry& entry, int attributes) {
     std::error_code ec;
-    if (entry.is_directory(ec)) return (attributes & 16) != 0;
+    if (entry.is_directory(ec)) return (attributes & kAttrDirectory) != 0;
     if (Hidden(entry.path()) && (attributes & kAttrHidden) == 0) return false;
     return true;
 }
