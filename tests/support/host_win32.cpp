@@ -15,4 +15,28 @@ std::string MakeHiddenFile(const std::filesystem::path& folder) {
     return path;
 }
 
+std::shared_ptr<void> HoldFile(const std::string& path, Hold how) {
+    const DWORD access = how == Hold::SharesAllButRemoval ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    const DWORD sharing = how == Hold::Exclusive       ? 0
+                          : how == Hold::SharesReading ? FILE_SHARE_READ
+                                                       : FILE_SHARE_READ | FILE_SHARE_WRITE;
+    HANDLE held = CreateFileA(path.c_str(), access, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE) return nullptr;
+    return std::shared_ptr<void>(held, [](void* h) { CloseHandle(h); });
+}
+
+void MakeReadOnly(const std::string& path) { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY); }
+
+bool ReadOnlyRefusesWrites(const std::string& readOnlyPath) {
+    HANDLE file = CreateFileA(readOnlyPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return true;
+    CloseHandle(file);
+    return false;
+}
+
+void MakeHiddenSystem(const std::string& path) {
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+}
+
 }  // namespace testsupport

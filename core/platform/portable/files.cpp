@@ -166,7 +166,9 @@ std::FILE* OpenFile(const std::string& path, OpenMode mode) {
         InfoOf(f) = OpenInfo{host.string(), created ? 0 : oldSize};
         return f;
     }
-    if (errno == ENOENT && mode == OpenMode::Read) core::Raise(core::err::FileNotFound, "File not found: " + path);
+    // A missing folder is told apart from a missing file, as Windows does.
+    if (errno == ENOENT && mode == OpenMode::Read && fs::is_directory(host.parent_path(), ec))
+        core::Raise(core::err::FileNotFound, "File not found: " + path);
     if (errno == ENOENT) core::Raise(core::err::PathNotFound, "Path not found: " + path);
     if (errno == ENOSPC) core::Raise(core::err::DiskFull, "Disk full");
     if (errno == EACCES || errno == EPERM || errno == EROFS) core::Raise(core::err::PermissionDenied, "Permission denied: " + path);
@@ -285,6 +287,7 @@ void RemoveFile(const std::string& path) {
     if (Injected()) RaiseInjected(path);
     const fs::path host = portable::HostPath(path);
     std::error_code ec;
+    if (fs::is_directory(host, ec)) core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
     if (!fs::is_regular_file(host, ec)) core::Raise(core::err::FileNotFound, "File not found: " + path);
     CheckLock(host, path, Access::Remove);
     if (ReadOnly(host) || FolderReadOnly(host)) core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);

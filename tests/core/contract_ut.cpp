@@ -1,0 +1,162 @@
+// The file contract: what the core relies on from every file service of the
+// platform layer, in every situation a player's disk may be in, as one
+// table. The same source runs on the portable layer natively and on the
+// Win32 layer under Wine (both builds), so that a guarantee the tests prove
+// on one layer holds on the one players run. Each cell is what the service
+// must do: "ok", "true"/"false" for the answers, or the run-time error it
+// must raise (53 file not found, 70 permission denied: held by another
+// program, 75 path/file access error, 76 path not found). A service a row
+// cannot meet is "-" (not asked). A full disk and the shell's cancelled
+// copy are not rows here: under Wine neither can be made without a drive of
+// the test's own and a player's click; the portable layer's tests meet both
+// (tests/morrent/others_ut.cpp, tests/portable/backup_ut.cpp), and the
+// shell's answers that name them are read on both layers alike.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/backup.h"
+#include "core/platform/error.h"
+#include "core/platform/platform.h"
+#include "tests/support/host.h"
+#include "tests/support/testdir.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+// Runs a service; its outcome as the table writes it.
+std::string Outcome(const std::function<std::string()>& service) {
+    try {
+        return service();
+    } catch (const core::Error& e) {
+        return std::to_string(e.number);
+    }
+}
+
+std::string Ok(const std::function<void()>& service) {
+    return Outcome([&] {
+        service();
+        return std::string("ok");
+    });
+}
+
+struct Situation {
+    const char* what;
+    // Makes the situation at path (a file "x" in dir, or what stands there);
+    // what it returns lives as long as the situation (a hold).
+    std::function<std::shared_ptr<void>(const TempDir& dir, const std::string& path)> make;
+    std::map<std::string, std::string> expected;  // service -> outcome
+};
+
+std::shared_ptr<void> File(const std::string& path) {
+    testsupport::WriteBytes(path, {1, 2, 3});
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(FileContract, EveryServiceInEverySituation) {
+    using testsupport::Hold;
+    const Situation situations[] = {
+        {"a missing file", [](const TempDir&, const std::string&) { return std::shared_ptr<void>(); },
+         {{"open", "53"}, {"open for writing", "ok"}, {"create", "ok"}, {"remove", "53"}, {"attributes", "53"},
+          {"replace it", "ok"}, {"rename it", "-"}, {"find", "false"}, {"find any", "false"}, {"copy it", "fails"}}},
+        {"a file in a missing folder",
+         [](const TempDir&, const std::string&) { return std::shared_ptr<void>(); },
+         {{"open", "76"}, {"open for writing", "76"}, {"create", "76"}, {"remove", "53"}, {"attributes", "53"},
+          {"replace it", "-"}, {"rename it", "-"}, {"find", "false"}, {"find any", "false"}, {"copy it", "fails"}}},
+        {"a read-only file",
+         [](const TempDir&, const std::string& path) {
+             File(path);
+             testsupport::MakeReadOnly(path);
+             return std::shared_ptr<void>();
+         },
+         {{"open", "ok"}, {"open for writing", "75"}, {"create", "75"}, {"remove", "75"}, {"attributes", "ok"},
+          {"replace it", "70"}, {"rename it", "true"}, {"find", "true"}, {"find any", "true"}, {"copy it", "ok"}}},
+        {"a hidden and system file",
+         [](const TempDir&, const std::string& path) {
+             File(path);
+             testsupport::MakeHiddenSystem(path);
+             return std::shared_ptr<void>();
+         },
+         {{"open", "ok"}, {"open for writing", "ok"}, {"create", "-"}, {"remove", "ok"}, {"attributes", "ok"},
+          {"replace it", "-"}, {"rename it", "true"}, {"find", "false"}, {"find any", "true"}, {"copy it", "ok"}}},
+        {"a folder where a file is expected",
+         [](const TempDir&, const std::string& path) {
+             std::filesystem::create_directory(path);
+             return std::shared_ptr<void>();
+         },
+         {{"open", "75"}, {"open for writing", "75"}, {"create", "75"}, {"remove", "75"}, {"attributes", "ok"},
+          {"replace it", "75"}, {"rename it", "-"}, {"find", "false"}, {"find any", "false"}, {"copy it", "-"}}},
+        {"a file held for good, sharing nothing",
+         [](const TempDir&, const std::string& path) { return File(path), testsupport::HoldFile(path, Hold::Exclusive); },
+         {{"open", "70"}, {"open for writing", "70"}, {"create", "70"}, {"remove", "70"}, {"attributes", "ok"},
+          {"replace it", "70"}, {"rename it", "70"}, {"find", "true"}, {"find any", "true"}, {"copy it", "fails"}}},
+        {"a file held as the game holds its archives, sharing reading",
+         [](const TempDir&, const std::string& path) {
+             return File(path), testsupport::HoldFile(path, Hold::SharesReading);
+         },
+         {{"open", "ok"}, {"open for writing", "70"}, {"create", "70"}, {"remove", "70"}, {"attributes", "ok"},
+          {"replace it", "70"}, {"rename it", "70"}, {"find", "true"}, {"find any", "true"}, {"copy it", "ok"}}},
+        {"a file held as a virus scanner holds it, sharing all but removal",
+         [](const TempDir&, const std::string& path) {
+             return File(path), testsupport::HoldFile(path, Hold::SharesAllButRemoval);
+         },
+         {{"open", "ok"}, {"open for writing", "ok"}, {"create", "ok"}, {"remove", "70"}, {"attributes", "ok"},
+          {"replace it", "70"}, {"rename it", "70"}, {"find", "true"}, {"find any", "true"}, {"copy it", "ok"}}},
+    };
+    const std::map<std::string, std::function<std::string(const TempDir&, const std::string&)>> services = {
+        {"open", [](const TempDir&, const std::string& p) {
+             return Ok([&] { plat::FileClose(plat::OpenFile(p, plat::OpenMode::Read), p); });
+         }},
+        {"open for writing", [](const TempDir&, const std::string& p) {
+             return Ok([&] { plat::FileClose(plat::OpenFile(p, plat::OpenMode::ReadWrite), p); });
+         }},
+        {"create", [](const TempDir&, const std::string& p) {
+             return Ok([&] { plat::FileClose(plat::OpenFile(p, plat::OpenMode::Create), p); });
+         }},
+        {"remove", [](const TempDir&, const std::string& p) { return Ok([&] { plat::RemoveFile(p); }); }},
+        {"attributes", [](const TempDir&, const std::string& p) { return Ok([&] { plat::SetAttributesNormal(p); }); }},
+        {"replace it", [](const TempDir& dir, const std::string& p) {
+             const std::string from = dir / "new";
+             File(from);
+             return Ok([&] { plat::ReplaceWith(from, p); });
+         }},
+        {"rename it", [](const TempDir& dir, const std::string& p) {
+             return Outcome([&] { return std::string(plat::RenameToFreeName(p, dir / "free") ? "true" : "false"); });
+         }},
+        {"find", [](const TempDir&, const std::string& p) {
+             return Outcome([&] { return std::string(plat::FindMatch(p, 0) ? "true" : "false"); });
+         }},
+        {"find any", [](const TempDir&, const std::string& p) {
+             return Outcome([&] { return std::string(plat::FindMatch(p, core::kAnyFile) ? "true" : "false"); });
+         }},
+        {"copy it", [](const TempDir& dir, const std::string& p) {
+             const plat::ShellCopyResult result = core::ShellCopy(p, dir / "copy", "Backing Up", 0);
+             return std::string(result.code == 0 && std::filesystem::exists(dir / "copy") ? "ok" : "fails");
+         }},
+    };
+    for (const Situation& s : situations)
+        for (const auto& [service, expected] : s.expected) {
+            if (expected == "-") continue;
+            TempDir dir;
+            const bool inMissingFolder = std::string(s.what) == "a file in a missing folder";
+            const std::string path = inMissingFolder ? dir / "gone/x" : dir / "x";
+            std::shared_ptr<void> held = s.make(dir, path);
+            if (std::string(s.what) == "a read-only file" && expected != "ok" && expected != "true" &&
+                !testsupport::ReadOnlyRefusesWrites(path)) {
+                std::printf("not shown here (read-only files are written anyway): %s: %s\n", s.what,
+                            service.c_str());
+                plat::SetAttributesNormal(path);
+                continue;
+            }
+            EXPECT_EQ(services.at(service)(dir, path), expected) << s.what << ": " << service;
+            held.reset();
+            if (std::filesystem::exists(path)) plat::SetAttributesNormal(path);
+        }
+}
