@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <ole2.h>
+#include <shellapi.h>
 
 #include <string>
 #include <vector>
@@ -127,5 +128,12 @@ bool HourglassOn();
 // The running program's version numbers from its VERSIONINFO resource
 // (FILEVERSION major, minor, 0, revision); false when it has none.
 bool OwnVersion(int& major, int& minor, int& revision);
+// A wide text in the code page the ...A calls take (UTF-8, as the manifest
+// declares); the command line's arguments and dropped names go this way.
+std::string FromWide(const wchar_t* text);
+// The first file of a drop (WM_DROPFILES), read wide.
+std::string DroppedFile(HDROP drop);
+// The running program's path, however long (the files' room keeps it).
+std::string ProgramPath();
 
 }  // namespace plat

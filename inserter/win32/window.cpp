@@ -81,11 +81,9 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         case WM_DROPFILES: {
             // The first file when several are dropped, read whatever its length.
             const HDROP drop = reinterpret_cast<HDROP>(wParam);
-            std::string path(DragQueryFileA(drop, 0, nullptr, 0) + 1, '\0');
-            const UINT length = DragQueryFileA(drop, 0, path.data(), UINT(path.size()));
-            path.resize(length);
+            const std::string path = plat::DroppedFile(drop);
             DragFinish(drop);
-            if (length > 0) Run([path] { vellix::OpenPicture(path); });
+            if (!path.empty()) Run([path] { vellix::OpenPicture(path); });
             return 0;
         }
         case WM_COMMAND: {

@@ -189,6 +189,8 @@ echo "ok: Morrent started from another folder patched with the blob.blb beside i
 long="$work/Папка с очень длинным именем для проверки длинных путей в кодировке UTF-8"
 long="$long/Вторая папка с длинным именем, чтобы путь был длиннее двухсот шестидесяти байт"
 mkdir -p "$long" && cp data/sample-skin.bmp "$long/скин.bmp"
+# A name and a folder in another script, dropped: read wide, as the command line is.
+mkdir -p "$work/пример ü" && cp data/sample-skin.bmp "$work/пример ü/скин ü.bmp"
 long_bytes=$(printf %s "$(w "$long/скин.bmp")" | wc -c)
 [ "$long_bytes" -gt 260 ] || { echo "road: the long path takes only $long_bytes bytes"; exit 1; }
 drive vellix-pictures-from-explorer <<SCRIPT
@@ -202,6 +204,12 @@ window Vellix [1.1.18]
 drop $(w "$work/pictures/skin.bmp")
 status Texture Loaded ready to insert
 $(shot vellix-dropped)
+menu 102
+exit
+start $VELLIX
+window Vellix [1.1.18]
+drop $(w "$work/пример ü/скин ü.bmp")
+status Texture Loaded ready to insert
 menu 101
 open $(w "$long/скин.bmp")
 status Texture Loaded ready to insert
@@ -209,7 +217,7 @@ menu 102
 exit
 SCRIPT
 check patched "$work/game" "$work/original"
-echo "ok: a picture given on the command line, one dropped on the window, one opened from a path of $long_bytes bytes"
+echo "ok: a picture given on the command line, two dropped on the window (one from a folder named in Cyrillic), one opened from a path of $long_bytes bytes"
 drive morrent-restore <<SCRIPT
 start $MORRENT
 window Morrent [2.0.0]
