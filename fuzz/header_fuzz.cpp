@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "core/platform/portable/stb_bmp.h"
 
@@ -22,23 +23,30 @@ namespace {
 struct JpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
+    bool endedEarly;  // the file ended, and the decoder read on in made-up bytes
 };
 
 // What libjpeg reads from the header (warnings allowed), and with decode set
-// the whole picture too; false where it stops with an error.
+// the whole picture too; false where it stops with an error. A file that
+// ends inside its headers counts as one it stops at: its memory source makes
+// up an end marker there and reads on (another source stops), and no
+// picture follows.
 bool LibjpegReads(const std::uint8_t* data, std::size_t size, bool decode, long& width, long& height) {
     jpeg_decompress_struct cinfo{};
     JpegError error{};
     cinfo.err = jpeg_std_error(&error.mgr);
     error.mgr.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); };
     error.mgr.output_message = [](j_common_ptr) {};
+    error.mgr.emit_message = [](j_common_ptr c, int level) {
+        if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<JpegError*>(c->err)->endedEarly = true;
+    };
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || (!decode && error.endedEarly)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
