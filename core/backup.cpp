@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "archive.h"
@@ -9,6 +10,7 @@
 #include "locator.h"
 #include "platform/error.h"
 #include "program.h"
+#include "skins.h"
 
 namespace core {
 
@@ -62,7 +64,18 @@ Cause Refused(const std::string& path) {
     } catch (const Error& e) {
         if (e.number == err::PermissionDenied) return InUse(path);
     }
-    return FolderNotWritable();
+    // Written, but not renamed or removed: held by a program that shares all
+    // but removal (a virus scanner), unless the folder takes no new file.
+    const std::string probePath = path + "~";
+    try {
+        BinFile probe(probePath, OpenMode::Create);
+        probe.Close();
+    } catch (const Error&) {
+        RemoveIfThere(probePath);
+        return FolderNotWritable();
+    }
+    RemoveIfThere(probePath);
+    return InUse(path);
 }
 
 // The cause behind an error raised by a step after the shell's copy.
@@ -111,6 +124,38 @@ Cause WhyNotCopied(const std::string& source, const std::string& target, const p
     if (result.code == 0) return {"the copy did not read back as the file", "Check the drive for errors and try again."};
     return {"the copy failed (the shell's error " + std::to_string(result.code) + ")", "Try again."};
 }
+
+// True when every skin picture the archive at path holds (slots 9 to 37, by
+// name) has the length Morrent's rebuild gives it, and it holds at least
+// one: an archive patched already, never the game's own. Header and
+// Directory are kept as they were.
+bool AlreadyPatched(const std::string& path) {
+    std::unordered_map<std::string, std::int32_t> patchedLength;
+    for (int slot = kFirstUserSlot; slot <= kLastSlot; ++slot) {
+        for (int m = 0; m < kMipLevels; ++m) patchedLength[SkinTextureName(slot, m)] = TgaLength(MipSide(m));
+        patchedLength[LobbySkinName(slot)] = TgaLength(kLobbySide);
+    }
+    const ArchiveHeader savedHeader = Header;
+    std::vector<ArchiveEntry> savedDirectory = std::move(Directory);
+    bool any = false, all = true;
+    try {
+        ReadArchiveDirectory(path);
+        for (const ArchiveEntry& e : Directory) {
+            const auto found = patchedLength.find(LowerCase(TrimSpaces(e.Name)));
+            if (found == patchedLength.end()) continue;
+            any = true;
+            all = all && e.StoredSize == found->second;
+        }
+    } catch (const Error&) {
+        any = false;
+    }
+    Header = savedHeader;
+    Directory = std::move(savedDirectory);
+    return any && all;
+}
+
+// The bare name of an archive: "textures.mw4".
+std::string FileName(const std::string& name) { return BareName(name); }
 
 void ShowNotBackedUp(const std::string& name, const Cause& cause) {
     ShowCritical(name + " could not be backed up: " + cause.what + ".\nIt was left as it was. " + cause.advice);
@@ -173,6 +218,12 @@ bool BackupFile(const std::string& name, plat::WindowHandle ownerWindow) {
             RemoveIfThere(copy);
             return BackupInPlace(name);
         }
+        // Made now, of an archive that is no longer the game's own (its
+        // first backup deleted): said once, here.
+        if (AlreadyPatched(backup))
+            Say(FileName(name) + " is already patched and its backup is missing, so the backup made now is of the "
+                                 "patched archive: Restore will not bring back the game's own archive; reinstalling "
+                                 "the game does.");
     } catch (const Error& e) {
         RemoveIfThere(copy);
         ShowNotBackedUp(name, FromError(e, copy));
@@ -229,6 +280,10 @@ bool RestoreFile(const std::string& name, plat::WindowHandle ownerWindow, const 
             ShowNotRestored(name, FromError(e, step));
         return false;
     }
+    // A backup made of a patched archive brings back that, not the game's own.
+    if (AlreadyPatched(fullPath))
+        Say(FileName(name) + " was restored from its backup, but that backup was made of an already patched "
+                             "archive: the game's own archive is not back; reinstalling the game brings it back.");
     return true;
 }
 
@@ -284,8 +339,23 @@ void ShowArchiveNotWhole(const std::string& name, Soundness why) {
 }
 
 void ShowArchiveInUse(const std::string& name, const std::string& command) {
-    ShowCritical(name + " is in use by another program, so it was left as it was.\nClose the game and " + command +
-                 " again.");
+    // The game holds the archive, sharing reading only; a virus scanner may
+    // hold the new file beside it, sharing all but its removal.
+    bool archiveWritable = false;
+    try {
+        BinFile probe(GamePath(name), OpenMode::ReadWrite);
+        probe.Close();
+        archiveWritable = true;
+    } catch (const Error&) {
+    }
+    if (!archiveWritable || !FileExists(GamePath(NewArchiveName(name)), kAnyFile)) {
+        ShowCritical(name + " is in use by another program, so it was left as it was.\nClose the game and " +
+                     command + " again.");
+        return;
+    }
+    ShowCritical(NewArchiveName(name) + " is in use by another program, so " + name +
+                 " was left as it was.\nClose the program that holds it (a virus scanner may, for a moment) and " +
+                 command + " again.");
 }
 
 bool SameFiles(const std::string& a, const std::string& b) {

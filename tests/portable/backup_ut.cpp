@@ -240,6 +240,40 @@ TEST_F(Restoring, ARestoreNotMadeLeavesTheArchiveAsItWas) {
     }
 }
 
+// A virus scanner that holds the new file beside the archive (it lets it be
+// written, never renamed or removed) is named as the cause, and the file it
+// holds by its own name: the backup's temporary, the restore's new archive.
+TEST_F(Restoring, ATemporaryHeldByAScannerIsNamed) {
+    const struct Case {
+        const char* what;
+        const char* held;
+        std::function<bool()> command;
+        std::string message;
+    } cases[] = {
+        {"the backup's temporary", "props.mw4b.tmp",
+         [this] {
+             fs::remove(Path("props.mw4b"));
+             return BackupFile("resource\\props.mw4", 0);
+         },
+         "resource\\props.mw4 could not be backed up: props.mw4b.tmp is in use by another program (is the game "
+         "running?).\nIt was left as it was. Close the game (and any program that may hold the file) and try again."},
+        {"the restore's new archive", "props.mw4.tmp", [] { return RestoreFile("resource\\props.mw4", 0); },
+         "resource\\props.mw4.tmp is in use by another program, so resource\\props.mw4 was left as it was.\nClose "
+         "the program that holds it (a virus scanner may, for a moment) and restore again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        portable::Reset();
+        if (!fs::exists(Path("props.mw4b"))) testsupport::WriteBytes(Path("props.mw4b"), backup);
+        portable::LockFile(System(c.held), -1, portable::Hold::SharesAllButRemoval);
+        EXPECT_FALSE(c.command());
+        EXPECT_EQ(testsupport::MessageTexts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(ReadBytes(Path("props.mw4")), archive);
+        portable::ResetFaults();
+        fs::remove(Path(c.held));
+    }
+}
+
 // A read-only archive, and one held for a moment, are restored all the same.
 TEST_F(Restoring, AReadOnlyOrBrieflyHeldArchiveIsRestored) {
     fs::permissions(Path("props.mw4"), fs::perms::owner_write, fs::perm_options::remove);

@@ -12,11 +12,23 @@ namespace {
 
 const std::string kNotPatched = "The Morrent is required to use the Vellix tool!";
 
+// Said once when a backup is made of an archive that is patched already.
+std::string PatchedBackup(const std::string& archive) {
+    return archive + " is already patched and its backup is missing, so the backup made now is of the patched "
+                     "archive: Restore will not bring back the game's own archive; reinstalling the game does.";
+}
+
 class Insert : public VellixTest {
 public:
     void SetUp() override {
         VellixTest::SetUp();
         game_ = MakeGame();
+    }
+    // The game's own archives backed up, as Morrent leaves them before it
+    // patches.
+    void BackUpOriginals() {
+        for (const char* name : {"textures.mw4", "props.mw4"})
+            std::filesystem::copy_file(Resource(name), Resource(std::string(name) + "b"));
     }
     void Load() {
         testsupport::WriteBytes(dir / "skin.bmp", testsupport::Bmp24(512, 512, testsupport::PatternPixels(512, 512)));
@@ -104,7 +116,9 @@ TEST_F(Insert, WritesTheSevenPicturesInPlaceAndNothingElse) {
     const auto texturesBefore = ReadBytes(Resource("textures.mw4"));
     const auto propsBefore = ReadBytes(Resource("props.mw4"));
     EXPECT_TRUE(Run(20));
-    EXPECT_TRUE(portable::Messages().empty()) << Texts()[0];
+    // Patched archives without backups: the backups made now are no way back
+    // to the game's own archives, and the player is told so, once each.
+    EXPECT_EQ(Texts(), (std::vector<std::string>{PatchedBackup("textures.mw4"), PatchedBackup("props.mw4")}));
     EXPECT_EQ(pv::StatusText, "Done.");
     EXPECT_EQ(pv::Repaints, (std::vector<std::string>{"Backing up resource\\textures.mw4",
                                                       "Backing up resource\\props.mw4",
@@ -150,8 +164,8 @@ TEST_F(Insert, UnpatchedPropsStopsAfterTheTextures) {
     Load();
     const auto props = ReadBytes(Resource("props.mw4"));
     EXPECT_TRUE(Run(20));
-    EXPECT_EQ(Texts(), std::vector<std::string>{kNotPatched});
-    EXPECT_EQ(portable::Messages()[0].title, "props.mw4 not patched!");
+    EXPECT_EQ(Texts(), (std::vector<std::string>{PatchedBackup("textures.mw4"), kNotPatched}));
+    EXPECT_EQ(portable::Messages()[1].title, "props.mw4 not patched!");
     EXPECT_EQ(ReadBytes(Resource("props.mw4b")), props);
     EXPECT_EQ(ReadBytes(Resource("props.mw4")), props);
     EXPECT_EQ(EntryData("textures.mw4", core::TextureIndex[20][5]), ExpectedTga(16));
@@ -266,6 +280,7 @@ TEST_F(Insert, WritesNothingWhereTheSlotIsNotItsOwn) {
 }
 
 TEST_F(Insert, NoRightToWriteTestTgaDoesNotStopTheInsert) {
+    BackUpOriginals();
     Prepare();
     Started();
     Load();
@@ -362,6 +377,7 @@ TEST_F(Insert, ADamagedArchiveIsLeftAsItWas) {
 }
 
 TEST_F(Insert, MissingArchiveClosesTheWindow) {
+    BackUpOriginals();
     Prepare();
     Started();
     Load();

@@ -51,6 +51,22 @@ TEST_F(Restore, AsksFirstAndNoChangesNothing) {
     EXPECT_EQ(pv::StatusText, "Texture Loaded ready to insert");
 }
 
+// Backups made of patched archives (their first backups deleted) bring
+// those back, and the restore says so of each instead of letting "Done."
+// stand for the game's own archives.
+TEST_F(Restore, BackupsOfPatchedArchivesAreNotTakenForTheGamesOwn) {
+    for (const char* name : {"textures.mw4", "props.mw4"}) {
+        gamegen::MakePrepared(Resource(name));
+        std::filesystem::copy_file(Resource(name), Resource(std::string(name) + "b"));
+    }
+    EXPECT_TRUE(Run(plat::kIdYes));
+    std::vector<std::string> texts = Texts();
+    texts.erase(texts.begin());
+    const std::string tail = " was restored from its backup, but that backup was made of an already patched "
+                             "archive: the game's own archive is not back; reinstalling the game brings it back.";
+    EXPECT_EQ(texts, (std::vector<std::string>{"textures.mw4" + tail, "props.mw4" + tail}));
+}
+
 TEST_F(Restore, CopiesEachBackupThatExists) {
     struct Case {
         bool textures, props;
