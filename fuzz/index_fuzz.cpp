@@ -1,10 +1,12 @@
-// Vellix's start-up, then an insert into slot 9, on a game folder built from
-// the input: the parts between "=MW4=" markers become "resource\textures.mw4",
-// "resource\props.mw4", "resource\textures.inx" and "resource\props.inx" (an
-// empty part: no such file). Whatever the files hold, the start-up never
-// changes an archive, and the insert never changes a header, a directory or
-// the data of any entry but the slot's seven pictures; a backup, once made,
-// holds the archive as it was, and is never made of a damaged archive.
+// Vellix's start-up, then an insert into a slot of 9 to 37, on a game folder
+// built from the input: the parts between "=MW4=" markers become
+// "resource\textures.mw4", "resource\props.mw4", "resource\textures.inx" and
+// "resource\props.inx" (an empty part: no such file), and a fifth part's
+// first byte picks the slot (9 without one). Whatever the files hold, the
+// start-up never changes an archive, and the insert never changes a header,
+// a directory or the data of any entry but the slot's seven pictures, known
+// by their names in the archive; a backup, once made, holds the archive as
+// it was, and is never made of a damaged archive.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -31,10 +33,10 @@ struct Range {
 };
 
 // What the insert must never change in the archive at path: its header and
-// directory, and the data of every entry but those at the given directory
-// positions (the slot's own). A directory that cannot be read protects the
-// whole file.
-std::vector<Range> ProtectedRanges(const std::string& path, const std::vector<std::int16_t>& own) {
+// directory, and the data of every entry but the slot's own, known by their
+// names in the archive (never from the index under test). A directory that
+// cannot be read protects the whole file.
+std::vector<Range> ProtectedRanges(const std::string& path, const std::vector<std::string>& ownNames) {
     const std::uint64_t size = std::filesystem::file_size(path);
     try {
         core::ReadArchiveDirectory(path);
@@ -42,9 +44,10 @@ std::vector<Range> ProtectedRanges(const std::string& path, const std::vector<st
         return {{0, size}};
     }
     std::vector<Range> ranges{{0, std::min(core::DirectoryEnd(core::Directory), size)}};
-    for (std::size_t p = 0; p < core::Directory.size(); ++p) {
-        if (std::find(own.begin(), own.end(), std::int16_t(p)) != own.end()) continue;
-        const core::ArchiveEntry& e = core::Directory[p];
+    for (const core::ArchiveEntry& e : core::Directory) {
+        if (std::any_of(ownNames.begin(), ownNames.end(),
+                        [&](const std::string& name) { return core::NameMatches(e.Name, name); }))
+            continue;
         const std::int64_t start = core::EntryDataPosition(core::Header, e);
         if (e.StoredSize <= 0 || start >= std::int64_t(size) || start + e.StoredSize <= 0) continue;
         ranges.push_back({std::uint64_t(std::max<std::int64_t>(start, 0)),
@@ -85,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::remove_all(game);
     std::filesystem::create_directories(resource);
     std::filesystem::create_directories(fuzz::Scratch() + "/drives/c");
-    const auto parts = fuzz::Split(data, size, 4);
+    const auto parts = fuzz::Split(data, size, 5);
     const char* names[] = {"textures.mw4", "props.mw4", "textures.inx", "props.inx"};
     for (std::size_t i = 0; i < 4; ++i)
         if (!parts[i].empty()) fuzz::WriteFile(resource + names[i], parts[i]);
@@ -99,13 +102,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!started) return 0;
     FUZZ_CHECK(texturesThere && vellix::CurrentSlot == 9);
 
-    // Slot 9 with a plain picture, as File > Open leaves it.
-    const int slot = vellix::CurrentSlot;
-    std::vector<std::int16_t> mips(core::TextureIndex[std::size_t(slot)].begin(),
-                                   core::TextureIndex[std::size_t(slot)].end());
-    const std::vector<Range> textureRanges = ProtectedRanges(textures, mips);
+    // The slot a fifth part's first byte picks (slot 9 without one), with a
+    // plain picture, as the Skin menu and File > Open leave them.
+    const int slot = parts[4].empty() ? core::kFirstUserSlot
+                                      : core::kFirstUserSlot + parts[4][0] % (core::kLastSlot - core::kFirstUserSlot + 1);
+    vellix::SkinClick(slot);
+    std::vector<std::string> mipNames;
+    for (int m = 0; m < core::kMipLevels; ++m) mipNames.push_back(core::SkinTextureName(slot, m));
+    const std::vector<Range> textureRanges = ProtectedRanges(textures, mipNames);
     const std::vector<Range> lobbyRanges =
-        propsThere ? ProtectedRanges(props, {core::LobbyIndex[std::size_t(slot)]}) : std::vector<Range>{};
+        propsThere ? ProtectedRanges(props, {core::LobbySkinName(slot)}) : std::vector<Range>{};
     const bool texturesWhole = core::ArchiveIsWhole(textures), propsWhole = propsThere && core::ArchiveIsWhole(props);
     static core::ImageBuffer picture = [] {
         core::ImageBuffer p;

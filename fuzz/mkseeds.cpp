@@ -142,11 +142,13 @@ Bytes WithDataOffset(Bytes archive, std::size_t position, std::int32_t value) {
 // Texture entries as the patcher leaves slot 9 (its six pictures of their
 // TGA lengths, with data), every other skin small: an archive the insert
 // writes into, of a size a seed may have.
-std::vector<Entry> Slot9Prepared() {
+std::vector<Entry> SlotPrepared(int slot) {
     std::vector<Entry> entries = TextureEntries(6);
-    for (int m = 0; m < core::kMipLevels; ++m) entries[std::size_t(2 + (9 - 1) * core::kMipLevels + m)].size = core::TgaLength(core::MipSide(m));
+    for (int m = 0; m < core::kMipLevels; ++m)
+        entries[std::size_t(2 + (slot - 1) * core::kMipLevels + m)].size = core::TgaLength(core::MipSide(m));
     return entries;
 }
+std::vector<Entry> Slot9Prepared() { return SlotPrepared(9); }
 
 Bytes Cut(Bytes b, std::size_t size) {
     b.resize(std::min(size, b.size()));
@@ -303,6 +305,23 @@ int main(int argc, char** argv) {
     Put(kept / "index", "slot-9-mip-0-in-the-directory", game(WithDataOffset(prepared, mip0, 40 - dataStart), preparedProps));
     Put(kept / "index", "slot-9-mip-0-over-another-entry", game(WithDataOffset(prepared, mip0 + 1, 0), preparedProps));
     Put(kept / "index", "slot-9-lobby-over-another-entry", game(prepared, WithDataOffset(preparedProps, 9, 0)));
+    // Slot 9's pictures missing by name, its index cells left pointing at
+    // slot 10's prepared pictures: the insert must not write slot 10's skin.
+    std::vector<Entry> slot10 = SlotPrepared(10), lobby10 = PropEntries(core::TgaLength(32));
+    for (int m = 0; m < core::kMipLevels; ++m)
+        slot10[std::size_t(2 + 8 * core::kMipLevels + m)].name = "textures\\gone" + std::to_string(m) + ".tga";
+    lobby10[9].name = "props\\gone.tga";
+    Bytes pointing = TextureIndexFile(), lobbyPointing = LobbyIndexFile();
+    for (int m = 0; m < core::kMipLevels; ++m) {
+        const std::size_t cell = std::size_t(8 * core::kMipLevels + m) * 2;
+        core::PutU16(&pointing[cell], std::uint16_t(2 + 9 * core::kMipLevels + m));
+    }
+    core::PutU16(&lobbyPointing[8 * 2], 10);
+    Put(kept / "index", "slot-9-names-missing-index-points-at-slot-10",
+        Join({Archive(slot10, -1, true, true), Archive(lobby10, -1, true, true), pointing, lobbyPointing}));
+    // Slot 37 of an archive whose slot 9 alone is prepared.
+    Put(index, "slot-37-of-slot-9-prepared",
+        Join({prepared, preparedProps, TextureIndexFile(), LobbyIndexFile(), {std::uint8_t(37 - 9)}}));
     Bytes counted = prepared;
     core::PutU16(&counted[16], 0x7FFF);
     Put(kept / "index", "entry-count-32767", game(counted, preparedProps));

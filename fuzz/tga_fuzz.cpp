@@ -1,12 +1,13 @@
 // The TGA reader and the two picture operations every skin goes through, on
 // any bytes: IsTGA24, LoadTGA, FlipImage and ResizeImage. A file that fails
 // the test leaves the buffer untouched; a loaded picture has the size its
-// header declares, its rows where the image ID, the colour map and the
-// origin bits put them, comes back unchanged when flipped twice, and scales
+// header declares, every pixel where the image ID, the colour map and the
+// origin bits put it (checked by a reader of this target's own), comes back unchanged when flipped twice, and scales
 // to every size a skin is written at.
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/image.h"
 #include "core/platform/error.h"
@@ -42,20 +43,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(image.Width == core::GetI16(data + 12) && image.Height == core::GetI16(data + 14));
     FUZZ_CHECK(image.Pixels.size() == std::size_t(image.Width) * std::size_t(image.Height) * 3);
 
-    // The buffer's top row is the file's first stored row when the origin is
-    // at the top, else its last; its pixels run the other way when the
-    // origin is at the right. The pixels follow the image ID and any colour
-    // map; bytes the file lacks read as 0.
-    const std::size_t rowBytes = std::size_t(image.Width) * 3, width = std::size_t(image.Width);
+    // Every pixel, read here on its own: picture row y is the file's stored
+    // row y when the origin is at the top, else row Height - 1 - y; its
+    // pixels run the other way when the origin is at the right. The pixels
+    // follow the image ID and any colour map; bytes the file lacks read as 0.
+    const std::size_t rowBytes = std::size_t(image.Width) * 3, width = std::size_t(image.Width),
+                      height = std::size_t(image.Height);
     const std::uint8_t descriptor = data[17];
     std::size_t pixelsAt = core::kTgaHeaderBytes + data[0];
     if (data[1] == 1) pixelsAt += std::size_t(core::GetU16(data + 5)) * ((data[7] + 7u) / 8u);
-    const std::size_t topRowAt = pixelsAt + ((descriptor & 0x20) ? 0 : rowBytes * std::size_t(image.Height - 1));
-    for (std::size_t x = 0; x < width; x += 31)
-        for (std::size_t c = 0; c < 3; ++c) {
-            const std::size_t stored = ((descriptor & 0x10) ? width - 1 - x : x) * 3 + c;
-            FUZZ_CHECK(image.Pixels[x * 3 + c] == (topRowAt + stored < size ? data[topRowAt + stored] : 0));
+    std::vector<std::uint8_t> expected(image.Pixels.size());
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::size_t storedRow = (descriptor & 0x20) ? y : height - 1 - y;
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::size_t storedColumn = (descriptor & 0x10) ? width - 1 - x : x;
+            const std::size_t at = pixelsAt + storedRow * rowBytes + storedColumn * 3;
+            for (std::size_t c = 0; c < 3; ++c)
+                expected[(y * width + x) * 3 + c] = at + c < size ? data[at + c] : 0;
         }
+    }
+    FUZZ_CHECK(image.Pixels == expected);
 
     // The operations below copy the picture several times: on the largest
     // pictures that would only slow the search down, not reach new code.
