@@ -269,6 +269,55 @@ check inserted "$uni_game" "$work/uni-patched" 20 "$work/pictures/skin.bmp" 0
 [ -z "$(ls -A "$uni_temp")" ] && echo "ok: game and TEMP folders named in Cyrillic and accented letters; TEMP left empty"
 wine_game_key "$work/game"
 
+# ---- JPEG decoys: a frame header of 8000 or 8192 px square hidden behind
+# FF 00, with a 512x512 one shown in an APP1 segment, in every coding. Each is
+# refused by the size the decoder would read, before it is decoded: the
+# program's peak memory grows by under 64 MiB over all eight. ----
+mkdir -p "$work/decoys" && cp fuzz/regressions/picture/decoy-*.jpg "$work/decoys/"
+# vellix_peak_kib FIELD: VmHWM or VmRSS of this run's Vellix.exe, 0 while none runs.
+vellix_peak_kib() {
+  local pid
+  for pid in $(grep -lsa "MW4_RUN_TOKEN=$MW4_RUN_TOKEN" /proc/[0-9]*/environ | cut -d/ -f3); do
+    if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'Vellix\.exe'; then
+      awk -v f="$1:" '$1 == f {print $2; exit}' "/proc/$pid/status" 2>/dev/null && return
+    fi
+  done
+  echo 0
+}
+{
+  echo "start $VELLIX"
+  echo "window Vellix [1.1.18]"
+  echo "sleep 3000"
+  for f in "$work"/decoys/*.jpg; do
+    echo "menu 101"
+    echo "open $(w "$f")"
+    echo "message Vellix | Skin file isn't 512x512! | OK"
+  done
+  echo "sleep 2000"
+  echo "menu 102"
+  echo "exit"
+} >"$work/decoys.txt"
+steps=$((steps + 1))
+drive vellix-jpeg-decoys <"$work/decoys.txt" &
+decoys_pid=$!
+before=0 peak=0
+for _ in $(seq 1 600); do  # the start and its pause, then every 0.2 s until it ends
+  kib=$(vellix_peak_kib VmHWM)
+  [ "${kib:-0}" -gt 0 ] && break
+  sleep 0.2
+done
+sleep 2.5
+before=$(vellix_peak_kib VmHWM)
+while kill -0 "$decoys_pid" 2>/dev/null; do
+  kib=$(vellix_peak_kib VmHWM)
+  [ "${kib:-0}" -gt "$peak" ] && peak=$kib
+  sleep 0.2
+done
+wait "$decoys_pid"
+grown=$(( (peak - before) / 1024 ))
+echo "ok: 8 JPEG decoys refused by their real size; Vellix's peak memory $((before / 1024)) MiB before, $((peak / 1024)) MiB after (grown by $grown MiB)"
+[ "$before" -gt 0 ] && [ "$grown" -lt 64 ] || { echo "road: Vellix's memory grew by $grown MiB over the decoys"; exit 1; }
+
 # ---- failure cases, each with its exact message and no archive damaged ----
 morrent_patch vellix-readonly-archive-setup
 cp -r "$work/game" "$work/before-readonly"
