@@ -3,13 +3,28 @@
 # win64 presets, and checks each program: it imports only system DLLs, its
 # version resource gives the numbers its caption shows and every string a
 # file's properties show, its icon holds 16 to 256 px images, and its
-# manifest declares what the programs rely on.
+# manifest declares what the programs rely on. Each zip holds the programs,
+# blob.blb, LICENSE and a README.txt that names the versions and the commit;
+# SHA256SUMS lies beside them. The zips are reproducible: entries in a fixed
+# order, with the commit's time, fixed permissions and no extra fields, of
+# programs built without time stamps or build folders. To prove it, the
+# script then builds the programs again in another folder, under another time
+# zone and umask, packs them there and fails unless both zips are the same
+# bytes (MW4_NO_TWIN=1 skips that, as the twin itself does).
+#   bash scripts/package.sh [OUTPUT_FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=build/packages
+out=${1:-build/packages}
 rm -rf "$out" && mkdir -p "$out"
 system_dlls="kernel32.dll user32.dll gdi32.dll advapi32.dll shell32.dll ole32.dll oleaut32.dll comdlg32.dll version.dll msvcrt.dll"
 declare -A versions=([Vellix]=1.1.18 [Morrent]=2.0.0)
+# The commit and its time, from git, or as the first build handed them on.
+if [ -z "${MW4_COMMIT:-}" ]; then
+  MW4_COMMIT=$(git rev-parse HEAD)
+  [ -z "$(git status --porcelain --untracked-files=no)" ] || MW4_COMMIT="$MW4_COMMIT with changes not committed"
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+fi
+export MW4_COMMIT SOURCE_DATE_EPOCH
 
 version_of() {  # FILEVERSION of a PE file as major.minor.revision
   python3 - "$1" <<'PY'
@@ -65,7 +80,55 @@ for key, value in wanted.items():
     cp "$exe" "$dir/"
   done
   cp data/blob.blb "$dir/blob.blb"
-  sed 's/$/\r/' data/README-player.txt > "$dir/README.txt"
-  (cd "$out" && zip -qr "$name.zip" "$name")
-  echo "ok: $out/$name.zip"
+  {
+    cat data/README-player.txt
+    printf '\nThis release\n------------\n'
+    printf 'Vellix %s and Morrent %s, built from commit %s.\n' "${versions[Vellix]}" "${versions[Morrent]}" "$MW4_COMMIT"
+    printf 'Shared under the MIT licence: see LICENSE.\n'
+  } | sed 's/$/\r/' >"$dir/README.txt"
+  sed 's/$/\r/' LICENSE >"$dir/LICENSE"
+  # Entries sorted, each with the commit's time, mode 644 and no extra field.
+  python3 - "$out/$name.zip" "$dir" "$name" <<'ZIP'
+import os, sys, time, zipfile
+target, folder, prefix = sys.argv[1:4]
+stamp = time.gmtime(max(int(os.environ["SOURCE_DATE_EPOCH"]), 315532800))[:6]  # zip starts in 1980
+with zipfile.ZipFile(target, "w") as z:
+    for name in sorted(os.listdir(folder)):
+        info = zipfile.ZipInfo(prefix + "/" + name, date_time=stamp)
+        info.create_system = 3
+        info.external_attr = 0o100644 << 16
+        info.compress_type = zipfile.ZIP_DEFLATED
+        with open(os.path.join(folder, name), "rb") as f:
+            z.writestr(info, f.read(), compresslevel=9)
+ZIP
+  echo "ok: $out/$name.zip holds:"
+  unzip -Z1 "$out/$name.zip" | sed 's/^/    /'
 done
+(cd "$out" && sha256sum ./*.zip | sed 's| \./| |' >SHA256SUMS)
+cat "$out/SHA256SUMS"
+
+# The twin: the same sources in another folder, another time zone and umask.
+if [ -z "${MW4_NO_TWIN:-}" ]; then
+  twin=$(mktemp -d /tmp/mw4-twin.XXXXXX)
+  trap 'rm -rf "$twin"' EXIT
+  mkdir -p "$twin/source tree"
+  git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
+    [ -e "$f" ] && cp --parents -- "$f" "$twin/source tree/"
+  done
+  (
+    cd "$twin/source tree"
+    umask 077
+    export TZ=Pacific/Kiritimati MW4_NO_TWIN=1
+    for preset in win32 win64; do
+      cmake --preset "$preset" >/dev/null
+      cmake --build --preset "$preset" --target Vellix Morrent >/dev/null
+    done
+    bash scripts/package.sh "$twin/packages" >/dev/null
+  )
+  if ! cmp -s "$out/SHA256SUMS" "$twin/packages/SHA256SUMS"; then
+    echo "package: a second build in another folder gave other bytes:"
+    diff "$out/SHA256SUMS" "$twin/packages/SHA256SUMS" || true
+    exit 1
+  fi
+  echo "ok: built again in another folder, time zone and umask: the same zips, byte for byte"
+fi
