@@ -53,6 +53,15 @@ win_suite() (
   "${WINE[@]}" reg add "$key" /v Number /t REG_DWORD /d 5 /f /reg:32 >/dev/null
   "${WINE[@]}" reg add "$key" /v Expanded /t REG_EXPAND_SZ /d '%TEMP%' /f /reg:32 >/dev/null
   build/native/mkpicture blocks "$work/blocks.jpg"
+  # A drive of 1 MiB for the file contract's full disk: a tmpfs mapped as T:.
+  small="$work/small-drive"
+  mkdir -p "$small"
+  if mount -t tmpfs -o size=1m tmpfs "$small" 2>/dev/null; then
+    ln -sfn "$small" "$WINEPREFIX/dosdevices/t:"
+    export MW4_TEST_SMALL_DRIVE='T:\'
+  else
+    echo "note: no tmpfs could be mounted here: the full disk is shown on the portable layer only"
+  fi
   for exe in core_tests win32_tests; do
     log="$work/$exe.log"
     MW4_TEST_GAME="$game_win" MW4_TEST_JPEG=$(wine_path "$work/blocks.jpg") \
@@ -76,6 +85,7 @@ win_suite() (
     grep -E '^(ok|note|FAIL|road|==)|window at' "$log"
     if [ "$rc" = 0 ]; then p=$((p + 1)); else cat "$log"; f=$((f + 1)); fi
   }
+  mountpoint -q "$small" && umount "$small"
   echo "== the road under Wine ($1): both programs, driven from outside"
   e2e road tests/e2e/road.sh
   echo "== small and scaled screens under Wine ($1)"

@@ -6,11 +6,11 @@
 // must do: "ok", "true"/"false" for the answers, or the run-time error it
 // must raise (53 file not found, 70 permission denied: held by another
 // program, 75 path/file access error, 76 path not found). A service a row
-// cannot meet is "-" (not asked). A full disk and the shell's cancelled
-// copy are not rows here: under Wine neither can be made without a drive of
-// the test's own and a player's click; the portable layer's tests meet both
-// (tests/morrent/others_ut.cpp, tests/portable/backup_ut.cpp), and the
-// shell's answers that name them are read on both layers alike.
+// cannot meet is "-" (not asked). A full disk has a test of its own below,
+// on a drive of about 1 MiB (under Wine, a small tmpfs mapped as a drive).
+// The shell's cancelled copy is not here: under Wine it needs a player's
+// click; the portable layer's tests meet it (tests/portable/backup_ut.cpp),
+// and the shell's answers that name it are read on both layers alike.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/backup.h"
 #include "core/platform/error.h"
@@ -159,4 +160,34 @@ TEST(FileContract, EveryServiceInEverySituation) {
             held.reset();
             if (std::filesystem::exists(path)) plat::SetAttributesNormal(path);
         }
+}
+
+// A full disk: a file written past the drive's room fails with 61 ("Disk
+// full") by the time it is flushed and closed, and the shell's copy that
+// does not fit fails and says so, with the room it lacks to be seen.
+TEST(FileContract, AFullDiskFailsWritesAndCopies) {
+    std::string drive;
+    const std::shared_ptr<void> small = testsupport::SmallDrive(drive);
+    if (drive.empty()) GTEST_SKIP() << "no small drive here (MW4_TEST_SMALL_DRIVE)";
+    const std::string sep = drive.back() == '\\' || drive.back() == '/' ? "" : "/";
+    const std::string full = drive + sep + "full.bin", copy = drive + sep + "copy.bin";
+    const std::vector<std::uint8_t> block(64 << 10, 0x5A);
+    std::string outcome = "ok";
+    std::FILE* file = plat::OpenFile(full, plat::OpenMode::Create);
+    outcome = Ok([&] {
+        for (int i = 0; i < 40; ++i) plat::FileWrite(file, block.data(), block.size(), full);
+        plat::FileFlushToDisk(file, full);
+    });
+    const std::string closed = Ok([&] { plat::FileClose(file, full); });
+    if (outcome == "ok") outcome = closed;
+    EXPECT_EQ(outcome, "61");
+    plat::RemoveFile(full);
+
+    TempDir dir;
+    const std::string source = dir / "source.bin";
+    testsupport::WriteBytes(source, std::vector<std::uint8_t>(block.size() * 40, 7));
+    const plat::ShellCopyResult result = core::ShellCopy(source, copy, "Backing Up", 0);
+    EXPECT_NE(result.code, 0);
+    EXPECT_LT(plat::FreeBytes(drive), std::uint64_t(block.size() * 40));
+    if (plat::FindMatch(copy, core::kAnyFile)) plat::RemoveFile(copy);
 }

@@ -34,5 +34,10 @@ void MakeReadOnly(const std::string& path);
 // (the portable layer refuses them itself).
 bool ReadOnlyRefusesWrites(const std::string& readOnlyPath);
 void MakeHiddenSystem(const std::string& path);
+// A folder on a drive of about 1 MiB that a test may fill: the portable
+// layer's drive of limited size, or under Wine the drive the test run maps
+// onto a small tmpfs (MW4_TEST_SMALL_DRIVE); empty where there is none.
+// The drive is back to its own size when the returned handle goes.
+std::shared_ptr<void> SmallDrive(std::string& folder);
 
 }  // namespace testsupport

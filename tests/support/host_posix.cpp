@@ -38,6 +38,12 @@ void MakeReadOnly(const std::string& path) {
 
 bool ReadOnlyRefusesWrites(const std::string&) { return true; }
 
+std::shared_ptr<void> SmallDrive(std::string& folder) {
+    plat::portable::SetFreeBytes(1 << 20);
+    folder = TempBase().string();
+    return std::shared_ptr<void>(nullptr, [](void*) { plat::portable::SetFreeBytes(-1); });
+}
+
 void MakeHiddenSystem(const std::string& path) { plat::portable::HideFile(path); }
 
 }  // namespace testsupport

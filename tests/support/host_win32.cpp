@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "tests/support/testdir.h"
 
 namespace testsupport {
@@ -33,6 +35,12 @@ bool ReadOnlyRefusesWrites(const std::string& readOnlyPath) {
     if (file == INVALID_HANDLE_VALUE) return true;
     CloseHandle(file);
     return false;
+}
+
+std::shared_ptr<void> SmallDrive(std::string& folder) {
+    const char* drive = std::getenv("MW4_TEST_SMALL_DRIVE");
+    folder = drive ? drive : "";
+    return nullptr;
 }
 
 void MakeHiddenSystem(const std::string& path) {
