@@ -52,7 +52,7 @@ win_suite() (
   "${WINE[@]}" reg add "$key" /v CDPath /t REG_SZ /d 'D:\' /f /reg:32 >/dev/null
   "${WINE[@]}" reg add "$key" /v Number /t REG_DWORD /d 5 /f /reg:32 >/dev/null
   "${WINE[@]}" reg add "$key" /v Expanded /t REG_EXPAND_SZ /d '%TEMP%' /f /reg:32 >/dev/null
-  build/native/mkpicture blocks "$work/blocks.jpg"
+  for kind in blocks blocks-stray blocks-app1; do build/native/mkpicture "$kind" "$work/$kind.jpg"; done
   # A drive of 1 MiB for the file contract's full disk: a tmpfs mapped as T:.
   small="$work/small-drive"
   mkdir -p "$small"

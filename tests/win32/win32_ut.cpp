@@ -230,18 +230,24 @@ TEST(PictureLoader, BmpArrivesPixelExactTopRowFirst) {
 
 TEST(PictureLoader, JpegIsReadByContent) {
     // Made by the native mkpicture tool: flat blocks, top-left red 200,
-    // green 100, blue 40; bottom-right red 20, green 180, blue 40.
+    // green 100, blue 40; bottom-right red 20, green 180, blue 40. Beside it,
+    // the same with stray bytes before a marker and behind an APP1 segment
+    // of length 0, which the system's decoder reads too, as the rule does.
     const std::string jpeg = Env("MW4_TEST_JPEG");
     if (jpeg.empty()) GTEST_SKIP() << "MW4_TEST_JPEG not set";
-    ImageBuffer image = Captured(jpeg);
-    ASSERT_EQ(image.Width, 512);
-    ASSERT_EQ(image.Height, 512);
-    EXPECT_NEAR(image.Pixels[0], 40, 6);
-    EXPECT_NEAR(image.Pixels[1], 100, 6);
-    EXPECT_NEAR(image.Pixels[2], 200, 6);
-    const std::uint8_t* last = image.Pixels.data() + (511 * 512 + 511) * 3;
-    EXPECT_NEAR(last[1], 180, 6);
-    EXPECT_NEAR(last[2], 20, 6);
+    const std::string stem = jpeg.substr(0, jpeg.size() - 4);
+    for (const std::string& path : {jpeg, stem + "-stray.jpg", stem + "-app1.jpg"}) {
+        SCOPED_TRACE(path);
+        ImageBuffer image = Captured(path);
+        ASSERT_EQ(image.Width, 512);
+        ASSERT_EQ(image.Height, 512);
+        EXPECT_NEAR(image.Pixels[0], 40, 6);
+        EXPECT_NEAR(image.Pixels[1], 100, 6);
+        EXPECT_NEAR(image.Pixels[2], 200, 6);
+        const std::uint8_t* last = image.Pixels.data() + (511 * 512 + 511) * 3;
+        EXPECT_NEAR(last[1], 180, 6);
+        EXPECT_NEAR(last[2], 20, 6);
+    }
 }
 
 TEST(PictureLoader, RejectsWhatIsNoPicture) {

@@ -1,14 +1,18 @@
 // mkpicture: writes 512x512 pictures for tests and the demo.
 //   mkpicture blocks OUT.(jpg|bmp)   four flat colour blocks (the picture-loader tests)
 //   mkpicture pattern OUT.(jpg|bmp)  every pixel distinct: blue x, green y, red x^y
+//   mkpicture blocks-stray OUT.jpg   the blocks with stray bytes before a marker
+//   mkpicture blocks-app1 OUT.jpg    the blocks behind an APP1 segment of length 0
+//                                    (both read by JPEG decoders, with a warning)
 #include <cstdio>
 #include <string>
 
+#include "tools/pictures/hostile.h"
 #include "tools/pictures/jpegwrite.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: mkpicture blocks|pattern OUT.jpg|OUT.bmp\n");
+        std::fprintf(stderr, "usage: mkpicture blocks|blocks-stray|blocks-app1|pattern OUT.jpg|OUT.bmp\n");
         return 2;
     }
     const std::string kind = argv[1], out = argv[2];
@@ -16,7 +20,7 @@ int main(int argc, char** argv) {
     for (int y = 0; y < 512; ++y)
         for (int x = 0; x < 512; ++x) {
             std::uint8_t* p = rgb.data() + (std::size_t(y) * 512 + std::size_t(x)) * 3;
-            if (kind == "blocks") {
+            if (kind.rfind("blocks", 0) == 0) {
                 p[0] = x < 256 ? 200 : 20;
                 p[1] = y < 256 ? 100 : 180;
                 p[2] = 40;
@@ -25,7 +29,9 @@ int main(int argc, char** argv) {
             }
         }
     const bool jpeg = out.size() > 4 && out.substr(out.size() - 4) == ".jpg";
-    const auto bytes = jpeg ? pictures::EncodeJpeg(512, 512, rgb, 95) : pictures::EncodeBmp(512, 512, rgb);
+    auto bytes = jpeg ? pictures::EncodeJpeg(512, 512, rgb, 95) : pictures::EncodeBmp(512, 512, rgb);
+    if (jpeg && kind == "blocks-stray") bytes = pictures::WithStrayBytes(bytes);
+    if (jpeg && kind == "blocks-app1") bytes = pictures::WithEmptyApp1(bytes);
     if (!pictures::WriteFile(out, bytes)) {
         std::fprintf(stderr, "mkpicture: cannot write %s\n", out.c_str());
         return 1;
