@@ -10,6 +10,7 @@ packages=(
   libjpeg62-turbo-dev libstb-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
   wine wine64 xvfb xauth x11-utils x11-xserver-utils imagemagick zip unzip python3 icoutils
+  git  # the release names its commit, and is built again from the same files
 )
 if [ "$(id -u)" = 0 ]; then SUDO=; else SUDO=sudo; fi
 export DEBIAN_FRONTEND=noninteractive
