@@ -130,5 +130,6 @@ if [ -z "${MW4_NO_TWIN:-}" ]; then
     diff "$out/SHA256SUMS" "$twin/packages/SHA256SUMS" || true
     exit 1
   fi
-  echo "ok: built again in another folder, time zone and umask: the same zips, byte for byte"
+  echo "ok: built again in $twin/source tree (time zone $(TZ=Pacific/Kiritimati date +%Z), umask 077): the same zips, byte for byte:"
+  cat "$twin/packages/SHA256SUMS"
 fi
