@@ -58,7 +58,8 @@ win_suite() (
   mkdir -p "$small"
   if mount -t tmpfs -o size=1m tmpfs "$small" 2>/dev/null; then
     ln -sfn "$small" "$WINEPREFIX/dosdevices/t:"
-    export MW4_TEST_SMALL_DRIVE='T:\'
+    # The 32-bit build runs in a root of its own: the mount goes in by name.
+    export MW4_TEST_SMALL_DRIVE='T:\' MW4_I686_SHARE="$small"
   else
     echo "note: no tmpfs could be mounted here: the full disk is shown on the portable layer only"
   fi

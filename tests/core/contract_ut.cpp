@@ -169,6 +169,10 @@ TEST(FileContract, AFullDiskFailsWritesAndCopies) {
     std::string drive;
     const std::shared_ptr<void> small = testsupport::SmallDrive(drive);
     if (drive.empty()) GTEST_SKIP() << "no small drive here (MW4_TEST_SMALL_DRIVE)";
+    // A drive that reports more room than it should is not the small one (a
+    // mount the process cannot see): said, not tested.
+    if (plat::FreeBytes(drive) > (std::uint64_t(4) << 20))
+        GTEST_SKIP() << drive << " is not the small drive in this process; the full disk is not shown here";
     const std::string sep = drive.back() == '\\' || drive.back() == '/' ? "" : "/";
     const std::string full = drive + sep + "full.bin", copy = drive + sep + "copy.bin";
     const std::vector<std::uint8_t> block(64 << 10, 0x5A);
