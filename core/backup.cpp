@@ -18,12 +18,6 @@ namespace {
 
 void ShowCritical(const std::string& text) { Say(text, plat::kMbCritical); }
 
-// The file name after the last backslash.
-std::string BareName(const std::string& path) {
-    const std::size_t at = path.find_last_of('\\');
-    return at == std::string::npos ? path : path.substr(at + 1);
-}
-
 // Removes a file if there is one, whatever its attributes; a file that stays
 // is reported by the caller's next step.
 void RemoveIfThere(const std::string& path) {
@@ -154,9 +148,6 @@ bool AlreadyPatched(const std::string& path) {
     return any && all;
 }
 
-// The bare name of an archive: "textures.mw4".
-std::string FileName(const std::string& name) { return BareName(name); }
-
 void ShowNotBackedUp(const std::string& name, const Cause& cause) {
     ShowCritical(name + " could not be backed up: " + cause.what + ".\nIt was left as it was. " + cause.advice);
 }
@@ -221,9 +212,9 @@ bool BackupFile(const std::string& name, plat::WindowHandle ownerWindow) {
         // Made now, of an archive that is no longer the game's own (its
         // first backup deleted): said once, here.
         if (AlreadyPatched(backup))
-            Say(FileName(name) + " is already patched and its backup is missing, so the backup made now is of the "
-                                 "patched archive: Restore will not bring back the game's own archive; reinstalling "
-                                 "the game does.");
+            Say(BareName(name) + " is already patched and its backup is missing, so the backup made now is of the "
+                                "patched archive: Restore will not bring back the game's own archive; reinstalling "
+                                "the game does.");
     } catch (const Error& e) {
         RemoveIfThere(copy);
         ShowNotBackedUp(name, FromError(e, copy));
@@ -282,9 +273,14 @@ bool RestoreFile(const std::string& name, plat::WindowHandle ownerWindow, const 
     }
     // A backup made of a patched archive brings back that, not the game's own.
     if (AlreadyPatched(fullPath))
-        Say(FileName(name) + " was restored from its backup, but that backup was made of an already patched "
-                             "archive: the game's own archive is not back; reinstalling the game brings it back.");
+        Say(BareName(name) + " was restored from its backup, but that backup was made of an already patched "
+                            "archive: the game's own archive is not back; reinstalling the game brings it back.");
     return true;
+}
+
+std::string BareName(const std::string& path) {
+    const std::size_t at = path.find_last_of('\\');
+    return at == std::string::npos ? path : path.substr(at + 1);
 }
 
 Soundness JudgeDirectory(std::uint64_t size) {
@@ -341,14 +337,18 @@ void ShowArchiveNotWhole(const std::string& name, Soundness why) {
 void ShowArchiveInUse(const std::string& name, const std::string& command) {
     // The game holds the archive, sharing reading only; a virus scanner may
     // hold the new file beside it, sharing all but its removal.
-    bool archiveWritable = false;
-    try {
-        BinFile probe(GamePath(name), OpenMode::ReadWrite);
-        probe.Close();
-        archiveWritable = true;
-    } catch (const Error&) {
+    // The probe opens only an archive that is there: opening a missing one
+    // for writing would make it.
+    bool archiveHeld = FileExists(GamePath(name), kAnyFile);
+    if (archiveHeld) {
+        try {
+            BinFile probe(GamePath(name), OpenMode::ReadWrite);
+            probe.Close();
+            archiveHeld = false;
+        } catch (const Error&) {
+        }
     }
-    if (!archiveWritable || !FileExists(GamePath(NewArchiveName(name)), kAnyFile)) {
+    if (archiveHeld || !FileExists(GamePath(NewArchiveName(name)), kAnyFile)) {
         ShowCritical(name + " is in use by another program, so it was left as it was.\nClose the game and " +
                      command + " again.");
         return;

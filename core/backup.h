@@ -75,6 +75,8 @@ Soundness CheckArchive(const std::string& path);
 // archive of size bytes: Whole or Damaged.
 Soundness JudgeDirectory(std::uint64_t size);
 bool ArchiveIsWhole(const std::string& path);
+// The file name after the last backslash: "textures.mw4".
+std::string BareName(const std::string& path);
 // What is under the archive's backup name is a whole backup; false, after
 // the message that says what is there instead (a folder, a damaged file, a
 // file in use), when it is not. A command that writes into the archive goes

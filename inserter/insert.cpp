@@ -101,12 +101,10 @@ std::vector<SlotEntry> LobbyEntries(int slot) {
 
 enum class SlotFit { Fits, Damaged, NotNamed, NotPatched };
 
-// The slot's entries in the Header and Directory just read from an archive
-// of size bytes: the archive whole, each entry where the index says under
-// its own name and none sharing a byte with another entry's data, and with
-// patched set, each of the patched length.
-SlotFit JudgeSlot(std::uint64_t size, const std::vector<SlotEntry>& entries, bool patched) {
-    if (core::JudgeDirectory(size) != core::Soundness::Whole) return SlotFit::Damaged;
+// The slot's entries in the Header and Directory of a whole archive, just
+// read: each where the index says under its own name, none sharing a byte
+// with another entry's data, and with patched set, each of the patched length.
+SlotFit JudgeSlot(const std::vector<SlotEntry>& entries, bool patched) {
     // A position past the directory fails the patched test, as it always has.
     for (const SlotEntry& e : entries) {
         const core::ArchiveEntry* entry = EntryAt(e.position);
@@ -139,7 +137,7 @@ void ShowSlotUnfit(const char* name, SlotFit why, int slot) {
             return;
         case SlotFit::NotPatched:
             plat::ShowMessage("The Morrent is required to use the Vellix tool!", plat::kMbOk,
-                              std::string(name) + " not patched!");
+                              core::BareName(name) + " not patched!");
             return;
     }
 }
@@ -158,8 +156,8 @@ bool ArchivesFitToWrite(int slot) {
         const std::string path = core::GamePath(t.name);
         if (!core::FileExists(path, 0)) continue;  // the steps below tell of a missing archive
         const core::Soundness soundness = core::CheckArchive(path);
-        SlotFit fit = SlotFit::Damaged;
-        if (soundness == core::Soundness::Whole) fit = JudgeSlot(core::FileLength(path), t.entries, false);
+        // CheckArchive leaves the directory it judged whole.
+        const SlotFit fit = soundness == core::Soundness::Whole ? JudgeSlot(t.entries, false) : SlotFit::Damaged;
         core::Directory.clear();
         if (soundness == core::Soundness::InUse) {
             core::ShowArchiveNotWhole(t.name, soundness);
@@ -176,7 +174,8 @@ bool ArchivesFitToWrite(int slot) {
 // directory read from it again, and the slot judged on it. False, after the
 // message that says why, when nothing may be written.
 bool SlotFitsOnHandle(core::BinFile& archive, const char* name, const std::vector<SlotEntry>& entries, int slot) {
-    const SlotFit fit = JudgeSlot(archive.Size(), entries, true);
+    const SlotFit fit = core::JudgeDirectory(archive.Size()) == core::Soundness::Whole ? JudgeSlot(entries, true)
+                                                                                       : SlotFit::Damaged;
     if (fit == SlotFit::Fits) return true;
     ShowSlotUnfit(name, fit, slot);
     return false;

@@ -244,6 +244,9 @@ TEST_F(Restoring, ARestoreNotMadeLeavesTheArchiveAsItWas) {
 // written, never renamed or removed) is named as the cause, and the file it
 // holds by its own name: the backup's temporary, the restore's new archive.
 TEST_F(Restoring, ATemporaryHeldByAScannerIsNamed) {
+    const std::string heldNewArchive =
+        "resource\\props.mw4.tmp is in use by another program, so resource\\props.mw4 was left as it was.\nClose the "
+        "program that holds it (a virus scanner may, for a moment) and restore again.";
     const struct Case {
         const char* what;
         const char* held;
@@ -258,8 +261,14 @@ TEST_F(Restoring, ATemporaryHeldByAScannerIsNamed) {
          "resource\\props.mw4 could not be backed up: props.mw4b.tmp is in use by another program (is the game "
          "running?).\nIt was left as it was. Close the game (and any program that may hold the file) and try again."},
         {"the restore's new archive", "props.mw4.tmp", [] { return RestoreFile("resource\\props.mw4", 0); },
-         "resource\\props.mw4.tmp is in use by another program, so resource\\props.mw4 was left as it was.\nClose "
-         "the program that holds it (a virus scanner may, for a moment) and restore again."},
+         heldNewArchive},
+        // Asking which file is held never makes an archive that is not there.
+        {"the restore's new archive, with no archive", "props.mw4.tmp",
+         [this] {
+             fs::remove(Path("props.mw4"));
+             return RestoreFile("resource\\props.mw4", 0);
+         },
+         heldNewArchive},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -268,7 +277,10 @@ TEST_F(Restoring, ATemporaryHeldByAScannerIsNamed) {
         portable::LockFile(System(c.held), -1, portable::Hold::SharesAllButRemoval);
         EXPECT_FALSE(c.command());
         EXPECT_EQ(testsupport::MessageTexts(), std::vector<std::string>{c.message});
-        EXPECT_EQ(ReadBytes(Path("props.mw4")), archive);
+        if (fs::exists(Path("props.mw4")))
+            EXPECT_EQ(ReadBytes(Path("props.mw4")), archive);
+        else
+            EXPECT_EQ(std::string(c.what), "the restore's new archive, with no archive");
         portable::ResetFaults();
         fs::remove(Path(c.held));
     }

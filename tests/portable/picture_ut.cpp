@@ -20,6 +20,16 @@ namespace {
 
 using testsupport::Captured;
 
+// Every coding the encoder writes and the decoders read.
+struct Coding {
+    std::string name;
+    bool progressive, arithmetic;
+};
+const Coding kCodings[] = {{"Huffman baseline", false, false},
+                           {"arithmetic baseline", false, true},
+                           {"Huffman progressive", true, false},
+                           {"arithmetic progressive", true, true}};
+
 TEST(PictureLoader, BmpIsCapturedPixelExactTopRowFirstAfterFlip) {
     for (auto [w, h] : {std::pair{512, 512}, std::pair{5, 3}, std::pair{7, 2}}) {
         TempDir dir;
@@ -148,34 +158,31 @@ TEST(PictureLoader, HostileSizesAreRefusedBeforeDecoding) {
 TEST(PictureLoader, ScanDataThatEndEarlyAreRefusedInEveryCoding) {
     TempDir dir;
     const auto pixels = testsupport::PatternPixels(512, 512);
-    for (const bool progressive : {false, true})
-        for (const bool arithmetic : {false, true}) {
-            const std::string coding = std::string(arithmetic ? "arithmetic" : "Huffman") +
-                                       (progressive ? " progressive" : " baseline");
-            const auto whole = pictures::EncodeJpeg(512, 512, pixels, 90, progressive, arithmetic);
-            const struct Case {
-                std::string what;
-                std::vector<std::uint8_t> bytes;
-                bool loads;
-            } cases[] = {
-                {coding + ", whole", whole, true},
-                {coding + ", no scan data", pictures::WithoutScanData(whole), false},
-                {coding + ", cut in its data", std::vector<std::uint8_t>(whole.begin(), whole.end() - 400), false},
-            };
-            for (const Case& c : cases) {
-                testsupport::WriteBytes(dir / "x.jpg", c.bytes);
-                plat::PictureBox box;
-                bool loaded = true;
-                try {
-                    core::LoadPictureFile(box, dir / "x.jpg");
-                } catch (const Error& e) {
-                    loaded = false;
-                    EXPECT_EQ(e.number, err::InvalidPicture) << c.what;
-                }
-                EXPECT_EQ(loaded, c.loads) << c.what;
-                if (loaded) EXPECT_EQ(plat::BoxInnerWidth(box), 512) << c.what;
+    for (const auto& [coding, progressive, arithmetic] : kCodings) {
+        const auto whole = pictures::EncodeJpeg(512, 512, pixels, 90, progressive, arithmetic);
+        const struct Case {
+            std::string what;
+            std::vector<std::uint8_t> bytes;
+            bool loads;
+        } cases[] = {
+            {coding + ", whole", whole, true},
+            {coding + ", no scan data", pictures::WithoutScanData(whole), false},
+            {coding + ", cut in its data", std::vector<std::uint8_t>(whole.begin(), whole.end() - 400), false},
+        };
+        for (const Case& c : cases) {
+            testsupport::WriteBytes(dir / "x.jpg", c.bytes);
+            plat::PictureBox box;
+            bool loaded = true;
+            try {
+                core::LoadPictureFile(box, dir / "x.jpg");
+            } catch (const Error& e) {
+                loaded = false;
+                EXPECT_EQ(e.number, err::InvalidPicture) << c.what;
             }
+            EXPECT_EQ(loaded, c.loads) << c.what;
+            if (loaded) EXPECT_EQ(plat::BoxInnerWidth(box), 512) << c.what;
         }
+    }
 }
 
 // The frame header the rule reads is the one the IJG decoder reads, in every
@@ -187,36 +194,33 @@ TEST(PictureLoader, ScanDataThatEndEarlyAreRefusedInEveryCoding) {
 TEST(PictureLoader, TheFrameHeaderIsTheOneTheDecoderReads) {
     TempDir dir;
     const auto pixels = testsupport::PatternPixels(512, 512);
-    for (const bool progressive : {false, true})
-        for (const bool arithmetic : {false, true}) {
-            const std::string coding = std::string(arithmetic ? "arithmetic" : "Huffman") +
-                                       (progressive ? " progressive" : " baseline");
-            const auto small = pictures::EncodeJpeg(16, 16, testsupport::PatternPixels(16, 16), 90, progressive,
-                                                    arithmetic);
-            const auto whole = pictures::EncodeJpeg(512, 512, pixels, 90, progressive, arithmetic);
-            const struct Case {
-                std::string what;
-                std::vector<std::uint8_t> bytes;
-                std::int64_t side;  // the size the decoder reads
-                bool loads;
-            } cases[] = {
-                {coding + ", a decoy of 8192 x 8192", pictures::JpegDecoy(small, 8192, 8192), 8192, false},
-                {coding + ", a decoy of 8000 x 8000", pictures::JpegDecoy(small, 8000, 8000), 8000, false},
-                {coding + ", stray bytes before a marker", pictures::WithStrayBytes(whole), 512, true},
-                {coding + ", an APP1 segment of length 0", pictures::WithEmptyApp1(whole), 512, true},
-            };
-            for (const Case& c : cases) {
-                std::int64_t width = 0, height = 0;
-                ASSERT_TRUE(DeclaredPictureSize(c.bytes.data(), c.bytes.size(), width, height)) << c.what;
-                EXPECT_EQ(width, c.side) << c.what;
-                EXPECT_EQ(height, c.side) << c.what;
-                if (!c.loads) continue;  // a decoy is refused by its size before it is decoded
-                testsupport::WriteBytes(dir / "x.jpg", c.bytes);
-                plat::PictureBox box;
-                EXPECT_NO_THROW(core::LoadPictureFile(box, dir / "x.jpg")) << c.what;
-                EXPECT_EQ(plat::BoxInnerWidth(box), 512) << c.what;
-            }
+    for (const auto& [coding, progressive, arithmetic] : kCodings) {
+        const auto small = pictures::EncodeJpeg(16, 16, testsupport::PatternPixels(16, 16), 90, progressive,
+                                                arithmetic);
+        const auto whole = pictures::EncodeJpeg(512, 512, pixels, 90, progressive, arithmetic);
+        const struct Case {
+            std::string what;
+            std::vector<std::uint8_t> bytes;
+            std::int64_t side;  // the size the decoder reads
+            bool loads;
+        } cases[] = {
+            {coding + ", a decoy of 8192 x 8192", pictures::JpegDecoy(small, 8192, 8192), 8192, false},
+            {coding + ", a decoy of 8000 x 8000", pictures::JpegDecoy(small, 8000, 8000), 8000, false},
+            {coding + ", stray bytes before a marker", pictures::WithStrayBytes(whole), 512, true},
+            {coding + ", an APP1 segment of length 0", pictures::WithEmptyApp1(whole), 512, true},
+        };
+        for (const Case& c : cases) {
+            std::int64_t width = 0, height = 0;
+            ASSERT_TRUE(DeclaredPictureSize(c.bytes.data(), c.bytes.size(), width, height)) << c.what;
+            EXPECT_EQ(width, c.side) << c.what;
+            EXPECT_EQ(height, c.side) << c.what;
+            if (!c.loads) continue;  // a decoy is refused by its size before it is decoded
+            testsupport::WriteBytes(dir / "x.jpg", c.bytes);
+            plat::PictureBox box;
+            EXPECT_NO_THROW(core::LoadPictureFile(box, dir / "x.jpg")) << c.what;
+            EXPECT_EQ(plat::BoxInnerWidth(box), 512) << c.what;
         }
+    }
 }
 
 // Whatever the system's loader would also take (GIF, PNG, icons) is refused

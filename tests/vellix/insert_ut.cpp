@@ -223,6 +223,7 @@ TEST_F(Insert, WritesNothingWhereTheSlotIsNotItsOwn) {
         bool backups;  // made before the insert
         std::function<void(Insert&)> change;
         std::string message;
+        std::string title = "Vellix";
     } cases[] = {
         {"slot 20's cells pointing at slot 21's pictures", true,
          [](Insert&) {
@@ -246,6 +247,19 @@ TEST_F(Insert, WritesNothingWhereTheSlotIsNotItsOwn) {
          },
          "resource\\props.mw4 does not hold the skin pictures of slot 20 where the skin index puts them, so nothing "
          "was written.\nClose Vellix and start it again to index the skins anew."},
+        {"props.mw4's lobby picture of slot 20 cut short after its checks", true,
+         [](Insert& t) {
+             pv::OnRepaint = [&t](const std::string& status) {
+                 if (status != "Quick Patching resource\\props.mw4") return;
+                 core::BinFile f(t.Resource("props.mw4"), core::OpenMode::ReadWrite);
+                 core::ReadArchiveDirectory(f);
+                 core::Directory[std::size_t(core::LobbyIndex[20])].StoredSize -= 1;
+                 core::WriteArchiveDirectory(f, core::Header, core::Directory);
+                 f.Close();
+                 t.propsBefore = ReadBytes(t.Resource("props.mw4"));
+             };
+         },
+         kNotPatched, "props.mw4 not patched!"},
         {"a folder named textures.mw4b", false,
          [](Insert& t) { std::filesystem::create_directory(t.Resource("textures.mw4b")); },
          "resource\\textures.mw4b is a folder, not a backup, so resource\\textures.mw4 was left as it was.\nMove the "
@@ -271,10 +285,11 @@ TEST_F(Insert, WritesNothingWhereTheSlotIsNotItsOwn) {
         EXPECT_TRUE(Run(20)) << c.what;
         pv::OnRepaint = nullptr;
         EXPECT_EQ(Texts(), std::vector<std::string>{c.message}) << c.what;
+        if (!portable::Messages().empty()) EXPECT_EQ(portable::Messages()[0].title, c.title) << c.what;
         EXPECT_NE(pv::StatusText, "Done.") << c.what;
         EXPECT_EQ(ReadBytes(Resource("props.mw4")), propsBefore) << c.what;
         // The textures keep the new skin only where the props alone were refused.
-        if (c.message.find("props.mw4") == std::string::npos)
+        if (c.message.find("props.mw4") == std::string::npos && c.title.find("props.mw4") == std::string::npos)
             EXPECT_EQ(ReadBytes(Resource("textures.mw4")), textures) << c.what;
     }
 }
