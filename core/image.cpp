@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "decoders.h"
 #include "locator.h"
 #include "platform/error.h"
 #include "platform/picture_rule.h"
@@ -142,8 +143,34 @@ std::vector<std::uint8_t> ReadPictureFile(const std::string& path) {
 }
 
 void LoadPicture(plat::PictureBox& box, const std::vector<std::uint8_t>& bytes) {
-    if (!PictureFitsLoader(bytes.data(), bytes.size())) Raise(err::InvalidPicture, "Invalid picture");
-    plat::DecodePicture(box, bytes.data(), bytes.size());
+    std::int64_t width = 0, height = 0;
+    if (!PictureFitsLoader(bytes.data(), bytes.size()) ||
+        !DeclaredPictureSize(bytes.data(), bytes.size(), width, height))
+        Raise(err::InvalidPicture, "Invalid picture");
+    DecodedPicture picture;
+    // The decoder decodes the size the rule judged, or nothing.
+    if (!DecodePictureBytes(bytes.data(), bytes.size(), int(width), int(height), picture))
+        Raise(err::InvalidPicture, "Invalid picture");
+    ShowPicture(box, picture);
+}
+
+void ShowPicture(plat::PictureBox& box, const DecodedPicture& picture) {
+    // The decoded rows are top row first: a top-down DIB (negative height),
+    // whose rows start at multiples of 4 bytes.
+    const std::size_t rowBytes = std::size_t(picture.Width) * 3;
+    const std::size_t padded = plat::DibRowBytes(picture.Width, 24);
+    std::vector<std::uint8_t> repacked;
+    const std::uint8_t* bits = picture.Bgr.data();
+    if (padded != rowBytes) {
+        repacked.assign(padded * std::size_t(picture.Height), 0);
+        for (std::size_t y = 0; y < std::size_t(picture.Height); ++y)
+            std::memcpy(repacked.data() + y * padded, picture.Bgr.data() + y * rowBytes, rowBytes);
+        bits = repacked.data();
+    }
+    std::uint8_t info[40];
+    plat::PutDibHeader(info, picture.Width, -picture.Height, 24);
+    plat::ResizeBox(box, picture.Width, picture.Height);
+    plat::DrawDIBits(box, picture.Width, picture.Height, bits, info);
 }
 
 void LoadPictureFile(plat::PictureBox& box, const std::string& path) { LoadPicture(box, ReadPictureFile(path)); }

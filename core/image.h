@@ -59,10 +59,14 @@ constexpr std::uint64_t kMaxPictureFileBytes = 64u << 20;
 // raises InvalidPicture, a missing one the platform's file error.
 std::vector<std::uint8_t> ReadPictureFile(const std::string& path);
 // The picture loader: the bytes of a BMP or JPEG file (known by their
-// content) pass the picture rule, here, above both platform layers, and only
-// then does the platform decode them into the box, which takes their size.
-// Raises InvalidPicture for anything the rule or the decoder refuses.
+// content) pass the picture rule, then the core's decoders (decoders.h)
+// decode them, and the box takes the picture and its size; the platform
+// never sees the file's bytes. Raises InvalidPicture for anything the rule
+// or the decoder refuses.
 void LoadPicture(plat::PictureBox& box, const std::vector<std::uint8_t>& bytes);
+struct DecodedPicture;
+// The decoded pixels into the box, which takes their size, and shown.
+void ShowPicture(plat::PictureBox& box, const DecodedPicture& picture);
 // ReadPictureFile, then LoadPicture.
 void LoadPictureFile(plat::PictureBox& box, const std::string& path);
 // Copies the picture in box into image, bottom row first, 24 bits.

@@ -1,11 +1,11 @@
-// The picture rule against the decoders themselves: the same bytes go to the
-// rule's header reader and to libjpeg's jpeg_read_header (a JPEG) or
-// stb_image's stbi_info (a BMP). Where both read a size, it is the same one;
-// a JPEG the decoder reads as 512 x 512 the rule reads as 512 x 512 too.
-// And a file the rule lets through to a decoder, at 512 x 512, is decoded
-// in full here by the plain decoder, without the portable layer's second
-// line: libFuzzer's memory and time limits (64 MiB, 2 s) hold the rule to
-// the budget of a hostile picture.
+// The picture rule against the decoders the programs ship: the same bytes go
+// to the rule's header reader and to libjpeg's jpeg_read_header (a JPEG) or
+// the core's BMP decoder. Where both read a size, it is the same one; a JPEG
+// the decoder reads as 512 x 512 the rule reads as 512 x 512 too, and a BMP
+// the decoder decodes the rule lets through. And a file the rule lets
+// through at 512 x 512 is decoded in full here by the plain library, without
+// the core decoder's own bounds: libFuzzer's memory and time limits (64 MiB,
+// 2 s) hold the rule to the budget of a hostile picture.
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -13,8 +13,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "core/platform/portable/stb_bmp.h"
-
+#include "core/decoders.h"
 #include "core/platform/picture_rule.h"
 #include "fuzz/fuzz.h"
 
@@ -78,17 +77,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (ruleReads) FUZZ_CHECK(ruleWidth == width && ruleHeight == height);
         }
         if (rule512 && core::PictureFitsLoader(data, size)) LibjpegReads(data, size, true, width, height);
-    } else if (IsBmp(data, size) && size <= 0x7FFFFFFF) {
-        // stb reads a header cut short as zeros, and decodes rows that are
-        // not there as zeros too; the rule refuses both (a 512 x 512 BMP must
-        // hold all its rows), so here only the sizes both read must agree.
-        // stbi_info gives the height field as it stands (negative: rows
-        // stored top row first); its decoder takes its magnitude.
-        int width = 0, height = 0, channels = 0;
-        if (stbi_info_from_memory(data, int(size), &width, &height, &channels) && ruleReads)
-            FUZZ_CHECK(ruleWidth == width && ruleHeight == (height < 0 ? -std::int64_t(height) : height));
-        if (rule512 && core::PictureFitsLoader(data, size))
-            stbi_image_free(stbi_load_from_memory(data, int(size), &width, &height, &channels, 3));
+    } else if (IsBmp(data, size)) {
+        // The decoder reads the header the rule reads, at the same places;
+        // it is run only on a size the budget allows.
+        core::DecodedPicture picture;
+        if (!ruleReads) {
+            FUZZ_CHECK(!core::DecodeBmp(data, size, 512, 512, picture));
+        } else if (core::picture_rule::SizeFits(ruleWidth, ruleHeight) && ruleWidth * ruleHeight <= 1 << 20) {
+            if (core::DecodeBmp(data, size, int(ruleWidth), int(ruleHeight), picture)) {
+                FUZZ_CHECK(picture.Bgr.size() == std::size_t(ruleWidth * ruleHeight * 3));
+                FUZZ_CHECK(core::PictureFitsLoader(data, size));
+            }
+        }
     }
     return 0;
 }

@@ -1,15 +1,18 @@
-// File > Open of Vellix on any bytes: the size rule and the header's
-// declared size, the picture loader (BMP by stb_image, JPEG by
-// libjpeg-turbo), the TGA reader, the capture and the flip. A BMP or JPEG
+// File > Open of Vellix on any bytes, through the decode path the programs
+// ship: the size rule and the header's declared size, the core's decoders
+// (JPEG by the libjpeg-turbo compiled into the programs, BMP by the core's
+// own reader), the TGA reader, the capture and the flip. A BMP or JPEG
 // (known by its content) is opened as "picture.jpg", anything else as
 // "picture.tga". The file is either refused with one of File > Open's
 // messages, leaving no picture loaded, or becomes the 512x512 picture the
 // preview shows; in either case it costs what a 512x512 picture costs at
-// most.
+// most. And the rule refuses nothing good: a file the decoder alone reads
+// as 512x512 without a warning is one the rule lets through at that size.
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "core/decoders.h"
 #include "core/image.h"
 #include "core/platform/picture_rule.h"
 #include "core/platform/portable.h"
@@ -29,6 +32,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vellix::ResetState();
     vellix::portable_view::DialogChoices.push_back(path);
     FUZZ_CHECK(core::RunCommand(vellix::FileOpen));
+
+    if (loaderKind) {
+        core::DecodedPicture alone;
+        if (core::DecodePictureBytes(data, size, 512, 512, alone) && alone.Warnings == 0) {
+            std::int64_t width = 0, height = 0;
+            FUZZ_CHECK(core::DeclaredPictureSize(data, size, width, height) && width == 512 && height == 512);
+            // Except a scan without data, which the rule refuses on purpose:
+            // the arithmetic decoder fills it with zeros without a word.
+            core::picture_rule::JpegLayout layout;
+            const bool hollow = core::picture_rule::IsJpeg(data, size) &&
+                                core::picture_rule::JpegWalk(data, size).Read(layout) && layout.emptyScan;
+            if (!hollow) {
+                FUZZ_CHECK(core::PictureFitsLoader(data, size));
+                FUZZ_CHECK(vellix::LoadedImage.BitsPerPixel == 24);
+            }
+        }
+    }
 
     const auto& messages = plat::portable::Messages();
     if (vellix::LoadedImage.BitsPerPixel == 0) {

@@ -5,8 +5,8 @@
 // declare, read as the decoders read them, must be positive and hold at
 // most kMaxPicturePixels; an uncompressed BMP must be long enough for the
 // rows it declares; a JPEG may not have hollow scans or more than
-// kMaxJpegScans. Self-contained: the core, the TGA reader, the platform
-// layers' second lines and the differential fuzz target use it.
+// kMaxJpegScans. Self-contained: the core's loader and decoders, the TGA
+// reader and the fuzz targets use it.
 #pragma once
 
 #include <cstddef>
@@ -28,13 +28,21 @@ inline bool SizeFits(std::int64_t width, std::int64_t height) {
     return width > 0 && height > 0 && width <= kMaxPicturePixels / height;
 }
 
-// The size a BMP header declares (n >= 26 bytes of it); false when it is no
-// header the loaders know. A negative height (rows stored top first) counts
-// as its size.
+// The header sizes the BMP decoder reads: OS/2 1.x (12) and 2.x (64),
+// Windows 3 (40), its versions with masks (52, 56), V4 (108) and V5 (124).
+inline bool BmpHeaderKnown(std::uint32_t headerBytes) {
+    return headerBytes == 12 || headerBytes == 40 || headerBytes == 52 || headerBytes == 56 ||
+           headerBytes == 64 || headerBytes == 108 || headerBytes == 124;
+}
+
+// The size a BMP header declares; false when it is no header the decoder
+// knows, or does not lie whole inside the n bytes. A negative height (rows
+// stored top first) counts as its size.
 inline bool BmpSize(const std::uint8_t* b, std::size_t n, std::int64_t& width, std::int64_t& height,
                     std::uint32_t& bits, std::uint32_t& compression) {
-    if (n < 26) return false;
+    if (n < 14 + 12) return false;
     const std::uint32_t headerBytes = U32(b + 14);
+    if (!BmpHeaderKnown(headerBytes) || headerBytes > n - 14) return false;
     compression = 0;
     if (headerBytes == 12) {  // the OS/2 core header
         width = U16(b + 18);
@@ -42,7 +50,6 @@ inline bool BmpSize(const std::uint8_t* b, std::size_t n, std::int64_t& width, s
         bits = U16(b + 24);
         return true;
     }
-    if (headerBytes < 40 || n < 14 + 40) return false;
     width = std::int32_t(U32(b + 18));
     height = std::int32_t(U32(b + 22));
     if (height < 0) height = -height;
@@ -56,10 +63,10 @@ inline bool BmpFits(const std::uint8_t* b, std::size_t n) {
     std::uint32_t bits = 0, compression = 0;
     if (!BmpSize(b, n, width, height, bits, compression)) return false;
     if (!SizeFits(width, height) || bits == 0 || bits > 32) return false;
-    // Run-length rows (1, 2) and embedded JPEG or PNG data (4, 5) have no fixed
-    // length; rows of any other kind, even one the loader does not know, must
-    // all be there.
-    if (compression == 1 || compression == 2 || compression == 4 || compression == 5) return true;
+    // Run-length rows (1, 2) have no fixed length; uncompressed rows and
+    // rows with bit fields (0, 3) must all be there. Nothing else is decoded.
+    if (compression == 1 || compression == 2) return true;
+    if (compression != 0 && compression != 3) return false;
     const std::uint32_t pixelsAt = U32(b + 10);
     const std::int64_t stride = (width * bits + 31) / 32 * 4;
     return std::int64_t(pixelsAt) <= std::int64_t(n) && stride * height <= std::int64_t(n) - pixelsAt;
@@ -75,7 +82,9 @@ inline bool BmpFits(const std::uint8_t* b, std::size_t n) {
 // length, of which a value below 2 skips nothing; a marker it does not know,
 // a second SOI or frame header, a frame header of a kind it does not decode,
 // and the end of the file before the first scan all end the file for it.
-// Every read is bounded by n.
+// Past the first scan, where decoders differ, a segment it cannot read
+// refuses the file, and so does a scan of a sequential frame that does not
+// cover the whole band. Every read is bounded by n.
 struct JpegLayout {
     std::int64_t width = 0, height = 0;  // the frame header's
     int scans = 0;                       // start-of-scan markers in the file
@@ -100,6 +109,7 @@ public:
                 break;
             }
             if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2 || marker == 0xC9 || marker == 0xCA) {
+                progressive_ = marker == 0xC2 || marker == 0xCA;
                 if (sawFrame || !Frame(out)) return false;
                 sawFrame = true;
             } else if (!Segment(marker)) {
@@ -117,12 +127,15 @@ public:
             if (!NextMarker(marker)) return true;
             for (;;) {
                 if (marker == 0xD9) return true;
+                // A segment the walk cannot read refuses the file: one
+                // decoder stops there, another reads on, and what it reads
+                // on into (more scans, other tables) is not known here.
                 if (marker == 0xDA) {
-                    if (!StartOfScan()) return true;  // the decoder stops here
+                    if (!StartOfScan()) return false;
                     ++out.scans;
                     break;
                 }
-                if (IsFrame(marker) || !Segment(marker)) return true;
+                if (IsFrame(marker) || !Segment(marker)) return false;
                 if (!NextMarker(marker)) return true;
             }
         }
@@ -133,6 +146,7 @@ private:
     std::size_t n_;
     std::size_t at_ = 0;
     unsigned components_ = 0;  // of the frame header
+    bool progressive_ = false;
     unsigned ids_[4] = {};     // its first four components' ids
 
     static bool IsFrame(int m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xCC; }
@@ -221,7 +235,12 @@ private:
             if (c == searched) return false;
             taken[i] = true;
         }
-        return Skip(3);
+        // A sequential frame's scans cover the whole band at full precision:
+        // other decoders take a scan's band as the frame's block size
+        // (Se = 0: one coefficient a block, and a buffer of all of them).
+        unsigned start = 0, end = 0, approximation = 0;
+        if (!Byte(start) || !Byte(end) || !Byte(approximation)) return false;
+        return progressive_ || (start == 0 && end == 63 && approximation == 0);
     }
 
     // Any other marker; false where the decoder stops.

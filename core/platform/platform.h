@@ -177,12 +177,9 @@ private:
     std::unique_ptr<PictureBoxImpl> impl_;
 };
 
-// The system's picture decoder: the bytes of a BMP or JPEG file, recognised
-// by their content, become the box's persistent image and the box takes
-// their size. Raises core::Error (481, "Invalid picture") for bytes it
-// cannot decode. Only core::LoadPicture calls it, with bytes that passed
-// the picture rule; what it checks itself is a second line.
-void DecodePicture(PictureBox& box, const std::uint8_t* bytes, std::size_t size);
+// The layers hold and draw pixels only: pictures are decoded by the core
+// (core/decoders.h), which hands the box their rows through ResizeBox and
+// DrawDIBits.
 // Removes the picture; the box keeps its size.
 void ClearPicture(PictureBox& box);
 int BoxInnerWidth(const PictureBox& box);

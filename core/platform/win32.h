@@ -24,7 +24,8 @@ struct NoCopy {
     NoCopy& operator=(const NoCopy&) = delete;
 };
 
-// OLE for this thread (the picture loader needs it), from start to end.
+// OLE for this thread, from start to end: the Open dialog's shell views
+// (and what Explorer hosts in them) expect it.
 struct OleSession : NoCopy {
     bool started = SUCCEEDED(OleInitialize(nullptr));
     ~OleSession() {
@@ -73,23 +74,6 @@ struct FindHandle : NoCopy {
     explicit FindHandle(HANDLE h) : handle(h) {}
     ~FindHandle() {
         if (handle != INVALID_HANDLE_VALUE) FindClose(handle);
-    }
-};
-
-// A COM interface pointer (Release).
-template <class Interface>
-struct ComPtr : NoCopy {
-    Interface* p = nullptr;
-    ~ComPtr() {
-        if (p) p->Release();
-    }
-};
-
-// A block of global memory (GlobalAlloc / GlobalFree).
-struct GlobalMemory : NoCopy {
-    HGLOBAL handle = nullptr;
-    ~GlobalMemory() {
-        if (handle) GlobalFree(handle);
     }
 };
 

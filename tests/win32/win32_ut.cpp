@@ -1,11 +1,17 @@
 // The Win32 platform layer against the real services (run under Wine in CI):
 // the registry values that `wine reg add` wrote, the shell's copy, and the
-// system picture loader with the capture of a picture box.
+// picture boxes with the core's decoders, held to the system's own BMP
+// loader (used here only, never by the programs).
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <olectl.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/backup.h"
 #include "core/binfile.h"
@@ -16,6 +22,7 @@
 #include "core/scaling.h"
 #include "tests/support/picture.h"
 #include "tests/support/testdir.h"
+#include "tools/pictures/hostile.h"
 
 using namespace core;
 using testsupport::ReadBytes;
@@ -248,6 +255,113 @@ TEST(PictureLoader, JpegIsReadByContent) {
         EXPECT_NEAR(last[1], 180, 6);
         EXPECT_NEAR(last[2], 20, 6);
     }
+}
+
+// The system's own loader (OleLoadPicture), rendered into a 24-bit DIB:
+// top row first, blue, green, red; empty when it cannot read the bytes.
+std::vector<std::uint8_t> SystemPixels(const std::vector<std::uint8_t>& bytes, int width, int height) {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
+    GlobalUnlock(memory);
+    IStream* stream = nullptr;
+    IPicture* picture = nullptr;
+    std::vector<std::uint8_t> out;
+    if (SUCCEEDED(CreateStreamOnHGlobal(memory, TRUE, &stream)) &&
+        SUCCEEDED(OleLoadPicture(stream, LONG(bytes.size()), FALSE, IID_IPicture, reinterpret_cast<void**>(&picture)))) {
+        OLE_XSIZE_HIMETRIC hmWidth = 0;
+        OLE_YSIZE_HIMETRIC hmHeight = 0;
+        picture->get_Width(&hmWidth);
+        picture->get_Height(&hmHeight);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        void* bits = nullptr;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(dc, dib);
+        if (SUCCEEDED(picture->Render(dc, 0, 0, width, height, 0, hmHeight, hmWidth, -hmHeight, nullptr))) {
+            GdiFlush();
+            const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
+            for (int y = 0; y < height; ++y) {
+                const auto* row = static_cast<const std::uint8_t*>(bits) + std::size_t(y) * stride;
+                out.insert(out.end(), row, row + std::size_t(width) * 3);
+            }
+        }
+        SelectObject(dc, old);
+        DeleteObject(dib);
+        DeleteDC(dc);
+        picture->Release();
+    }
+    if (stream) stream->Release();
+    else GlobalFree(memory);
+    return out;
+}
+
+// A BMP's pixels are the file's own: the core's decoder gives what the
+// system's loader draws, for every kind both read (16-bit ones within the
+// rounding of 5 or 6 bits to 8).
+TEST(PictureLoader, BmpKindsAreWhatTheSystemLoaderDraws) {
+    const int w = 61, h = 37;
+    const auto pattern = testsupport::PatternPixels(w, h);
+    std::vector<std::uint8_t> blocks(pattern.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int i = (x / 5 + y / 4 * 7) % 16;
+            std::uint8_t* p = blocks.data() + (std::size_t(y) * w + std::size_t(x)) * 3;
+            p[0] = std::uint8_t(i * 37 + 11), p[1] = std::uint8_t(i * 91 + 3), p[2] = std::uint8_t(i * 53 + 200);
+        }
+    std::vector<std::uint8_t> two(blocks);
+    for (std::size_t i = 0; i < two.size(); i += 3) two[i] = two[i + 1] = two[i + 2] = two[i] > 128 ? 255 : 0;
+    struct Case {
+        const char* what;
+        const std::vector<std::uint8_t>& picture;
+        int bits;
+        std::uint32_t compression, header;
+        bool topDown;
+        std::uint32_t masks[3];
+        int tolerance;
+    } cases[] = {
+        {"1 bit", two, 1, 0, 40, false, {}, 0},
+        {"4 bits", blocks, 4, 0, 40, false, {}, 0},
+        {"4 bits RLE4", blocks, 4, 2, 40, false, {}, 0},
+        {"8 bits", blocks, 8, 0, 40, false, {}, 0},
+        {"8 bits RLE8", blocks, 8, 1, 40, false, {}, 0},
+        {"8 bits, OS/2 1.x header", blocks, 8, 0, 12, false, {}, 0},
+        {"16 bits 5-5-5", pattern, 16, 0, 40, false, {}, 7},
+        {"16 bits, fields 5-6-5", pattern, 16, 3, 40, false, {0xF800, 0x07E0, 0x001F}, 7},
+        {"24 bits", pattern, 24, 0, 40, false, {}, 0},
+        {"24 bits, top row first", pattern, 24, 0, 40, true, {}, 0},
+        {"24 bits, V5 header", pattern, 24, 0, 124, false, {}, 0},
+        {"32 bits", pattern, 32, 0, 40, false, {}, 0},
+        {"32 bits, fields, V4 header", pattern, 32, 3, 108, false, {0xFF0000, 0xFF00, 0xFF}, 0},
+    };
+    const plat::OleSession ole;
+    int compared = 0;
+    for (const Case& c : cases) {
+        pictures::BmpKind kind;
+        kind.bits = c.bits, kind.compression = c.compression, kind.headerBytes = c.header, kind.topDown = c.topDown;
+        std::copy(std::begin(c.masks), std::end(c.masks), kind.masks);
+        const auto bytes = pictures::EncodeBmpKind(w, h, c.picture, kind);
+        plat::PictureBox box;
+        core::LoadPicture(box, bytes);
+        ImageBuffer ours;
+        CaptureImage(box, ours);
+        FlipImage(ours);
+        const auto system = SystemPixels(bytes, w, h);
+        if (system.empty()) {
+            std::printf("note: the system's loader does not read a BMP of %s\n", c.what);
+            continue;
+        }
+        ++compared;
+        ASSERT_EQ(system.size(), ours.Pixels.size()) << c.what;
+        int worst = 0;
+        for (std::size_t i = 0; i < system.size(); ++i) worst = std::max(worst, std::abs(int(system[i]) - int(ours.Pixels[i])));
+        EXPECT_LE(worst, c.tolerance) << c.what;
+    }
+    EXPECT_GE(compared, 10) << "the system's loader read too few of the kinds to compare";
 }
 
 TEST(PictureLoader, RejectsWhatIsNoPicture) {

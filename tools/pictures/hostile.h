@@ -44,4 +44,32 @@ std::vector<std::uint8_t> BmpTopDown(int width, int height, const std::vector<st
 std::vector<std::uint8_t> Tga(int width, int height, const std::vector<std::uint8_t>& pixels,
                               std::uint8_t idLength, int mapEntries, int mapBits, std::uint8_t descriptor);
 
+// ---- JPEG files that some decoders read on where others stop ----
+// The scan headers' band (Ss, Se) set to start..end in every scan, and the
+// frame's marker to marker (0xC1: extended sequential, decoded as baseline).
+std::vector<std::uint8_t> WithBand(std::vector<std::uint8_t> jpeg, int marker, int start, int end);
+// A restart interval of 1 MCU in a file whose scans hold no restart markers:
+// the decoder warns at every MCU and resynchronises.
+std::vector<std::uint8_t> WithRestartEveryBlock(const std::vector<std::uint8_t>& jpeg);
+// After the first scan, a quantisation table cut short (length 13, where a
+// table needs 67) or a scan header naming one component twice, then the
+// last scan count times more.
+std::vector<std::uint8_t> WithBadSegmentThenScans(const std::vector<std::uint8_t>& jpeg, bool duplicate, int count);
+
+// ---- BMP files of every kind the system's loader reads ----
+struct BmpKind {
+    int bits = 24;                    // 1, 4, 8, 16, 24, 32
+    std::uint32_t compression = 0;    // 0 plain, 1 RLE8, 2 RLE4, 3 bit fields
+    std::uint32_t headerBytes = 40;   // 12 (OS/2 1.x), 40, 56, 108, 124
+    bool topDown = false;
+    std::uint32_t masks[3] = {};      // red, green, blue (bit fields)
+};
+// bgr: top row first, blue, green, red. A palette kind takes the picture's
+// colours in order of appearance (at most 2^bits of them); 16 and 32 bits
+// keep each channel's top bits.
+std::vector<std::uint8_t> EncodeBmpKind(int width, int height, const std::vector<std::uint8_t>& bgr,
+                                        const BmpKind& kind);
+// A 512 x 512 8-bit BMP whose header size field reads headerBytes.
+std::vector<std::uint8_t> BmpWithHeaderSize(std::uint32_t headerBytes);
+
 }  // namespace pictures

@@ -2,12 +2,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <jpeglib.h>
 
 namespace pictures {
 
-std::vector<std::uint8_t> EncodeJpeg(int width, int height, const std::vector<std::uint8_t>& rgb,
-                                     int quality, bool progressive, bool arithmetic) {
+namespace {
+// Compresses rows of `components` samples a pixel in colour space `in`;
+// configure sets what differs after the defaults.
+template <class Configure>
+std::vector<std::uint8_t> Compress(int width, int height, int components, J_COLOR_SPACE in,
+                                   const std::vector<std::uint8_t>& samples, Configure configure) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr jerr{};
     cinfo.err = jpeg_std_error(&jerr);
@@ -17,18 +22,14 @@ std::vector<std::uint8_t> EncodeJpeg(int width, int height, const std::vector<st
     jpeg_mem_dest(&cinfo, &out, &size);
     cinfo.image_width = JDIMENSION(width);
     cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    cinfo.input_components = components;
+    cinfo.in_color_space = in;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    // Same bytes every run, smaller pieces; arithmetic coding has no tables to optimise.
-    cinfo.optimize_coding = arithmetic ? FALSE : TRUE;
-    cinfo.arith_code = arithmetic ? TRUE : FALSE;
-    if (progressive) jpeg_simple_progression(&cinfo);
+    configure(cinfo);
     jpeg_start_compress(&cinfo, TRUE);
+    const std::size_t rowBytes = std::size_t(width) * std::size_t(components);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb.data() +
-                                            std::size_t(cinfo.next_scanline) * std::size_t(width) * 3);
+        JSAMPROW row = const_cast<JSAMPROW>(samples.data() + std::size_t(cinfo.next_scanline) * rowBytes);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -36,6 +37,46 @@ std::vector<std::uint8_t> EncodeJpeg(int width, int height, const std::vector<st
     jpeg_destroy_compress(&cinfo);
     std::free(out);
     return bytes;
+}
+}  // namespace
+
+std::vector<std::uint8_t> EncodeJpeg(int width, int height, const std::vector<std::uint8_t>& rgb,
+                                     int quality, bool progressive, bool arithmetic) {
+    return Compress(width, height, 3, JCS_RGB, rgb, [&](jpeg_compress_struct& cinfo) {
+        jpeg_set_quality(&cinfo, quality, TRUE);
+        // Same bytes every run, smaller pieces; arithmetic coding has no tables to optimise.
+        cinfo.optimize_coding = arithmetic ? FALSE : TRUE;
+        cinfo.arith_code = arithmetic ? TRUE : FALSE;
+        if (progressive) jpeg_simple_progression(&cinfo);
+    });
+}
+
+std::vector<std::uint8_t> EncodeJpegIn(const char* space, int width, int height,
+                                       const std::vector<std::uint8_t>& rgb, int quality) {
+    const std::string kind = space;
+    const bool grey = kind == "grey";
+    const int components = grey ? 1 : 4;
+    std::vector<std::uint8_t> samples(std::size_t(width) * std::size_t(height) * std::size_t(components));
+    for (std::size_t i = 0; i < std::size_t(width) * std::size_t(height); ++i) {
+        const std::uint8_t* c = rgb.data() + i * 3;
+        if (grey) {
+            samples[i] = std::uint8_t((c[0] * 77 + c[1] * 150 + c[2] * 29 + 128) >> 8);
+        } else {
+            // Inverted CMYK: 255 is no ink. Cyan's complement is red.
+            samples[i * 4] = c[0], samples[i * 4 + 1] = c[1], samples[i * 4 + 2] = c[2], samples[i * 4 + 3] = 255;
+        }
+    }
+    return Compress(width, height, components, grey ? JCS_GRAYSCALE : JCS_CMYK, samples,
+                    [&](jpeg_compress_struct& cinfo) {
+                        if (kind == "ycck") {
+                            jpeg_set_colorspace(&cinfo, JCS_YCCK);
+                            // Full chroma: the test compares colours, not the loss of subsampling.
+                            for (int i = 0; i < 4; ++i)
+                                cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
+                        }
+                        jpeg_set_quality(&cinfo, quality, TRUE);
+                        cinfo.optimize_coding = TRUE;
+                    });
 }
 
 std::vector<std::uint8_t> EncodeBmp(int width, int height, const std::vector<std::uint8_t>& rgb) {

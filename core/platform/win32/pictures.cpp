@@ -1,14 +1,7 @@
 // Picture boxes of the Win32 layer: a child window, a memory device context
-// and a persistent image; the system's decoder (OleLoadPicture), GetDIBits
-// and StretchDIBits.
+// and a persistent image, drawn with StretchDIBits and read with GetDIBits.
+// The layer never decodes a picture file: the core hands it pixels.
 #include "../win32.h"
-
-#include <olectl.h>
-
-#include <cstring>
-
-#include "../error.h"
-#include "../picture_rule.h"
 
 namespace plat {
 
@@ -104,44 +97,6 @@ void SetBoxBitmap(PictureBox& box, HBITMAP bitmap) {
         const Selection selected(source.dc, bitmap);
         BitBlt(b.dc, 0, 0, info.bmWidth, info.bmHeight, source.dc, 0, 0, SRCCOPY);
     }
-    b.hasPicture = true;
-    Show(b);
-}
-
-void DecodePicture(PictureBox& box, const std::uint8_t* bytes, std::size_t size) {
-    if (size == 0 || size > 0x7FFFFFFF) core::Raise(core::err::InvalidPicture, "Invalid picture");
-    GlobalMemory memory;
-    memory.handle = GlobalAlloc(GMEM_MOVEABLE, SIZE_T(size));
-    if (!memory.handle) core::Raise(core::err::OutOfMemory, "Out of memory");
-    std::memcpy(GlobalLock(memory.handle), bytes, size);
-    GlobalUnlock(memory.handle);
-
-    ComPtr<IStream> stream;
-    if (FAILED(CreateStreamOnHGlobal(memory.handle, FALSE, &stream.p)))
-        core::Raise(core::err::OutOfMemory, "Out of memory");
-    ComPtr<IPicture> picture;
-    // The system's loader recognises the kind of picture by its content.
-    if (FAILED(OleLoadPicture(stream.p, LONG(size), FALSE, IID_IPicture,
-                              reinterpret_cast<void**>(&picture.p))) || !picture.p)
-        core::Raise(core::err::InvalidPicture, "Invalid picture");
-    OLE_XSIZE_HIMETRIC hmWidth = 0;
-    OLE_YSIZE_HIMETRIC hmHeight = 0;
-    picture.p->get_Width(&hmWidth);
-    picture.p->get_Height(&hmHeight);
-    int width = 0, height = 0;
-    {
-        const ScreenDC screen;
-        width = MulDiv(hmWidth, GetDeviceCaps(screen.dc, LOGPIXELSX), 2540);
-        height = MulDiv(hmHeight, GetDeviceCaps(screen.dc, LOGPIXELSY), 2540);
-    }
-    if (!core::picture_rule::SizeFits(width, height))
-        core::Raise(core::err::InvalidPicture, "Invalid picture");
-    PictureBoxImpl& b = box.impl();
-    NewImage(b, width, height);
-    // Rendered 1:1 into the persistent image; HIMETRIC runs bottom to top.
-    if (FAILED(picture.p->Render(b.dc, 0, 0, width, height, 0, hmHeight, hmWidth, -hmHeight,
-                                 nullptr)))
-        core::Raise(core::err::InvalidPicture, "Invalid picture");
     b.hasPicture = true;
     Show(b);
 }

@@ -1,0 +1,143 @@
+# libjpeg-turbo 2.1.5 (Debian 12's source, brought by scripts/deps.sh), built
+# by this project for every preset, so that the programs decode JPEG files
+# with the one decoder the tests and the fuzz targets exercise, whatever
+# system they run on. Target: jpeg (static; the decoder and, for the tools
+# that make test pictures, the encoder; a program links only what it calls).
+#
+# The library's own CMake builds shared libraries, Java, TurboJPEG and its
+# test suite; this file builds the libjpeg API alone, configured as Debian
+# builds it (the libjpeg 6b API, arithmetic coding, memory source and
+# destination). SIMD: NASM code for x86_64 and i386 (SSE2/AVX2, chosen at run
+# time) in the native, bench and Windows builds; the fuzz build uses the C
+# code, which the sanitizers and the coverage can see into. The SIMD and C
+# paths give the same pixels for the accurate integer DCT the programs use.
+
+set(MW4_JPEG_SOURCE_DIR ${PROJECT_SOURCE_DIR}/deps/libjpeg-turbo-2.1.5 CACHE PATH
+  "libjpeg-turbo 2.1.5 source (scripts/deps.sh)")
+if(NOT EXISTS ${MW4_JPEG_SOURCE_DIR}/jdapimin.c)
+  message(FATAL_ERROR "libjpeg-turbo's source is missing: run scripts/deps.sh")
+endif()
+set(_src ${MW4_JPEG_SOURCE_DIR})
+set(_gen ${CMAKE_BINARY_DIR}/libjpeg-turbo)
+
+# The three generated headers, with the values Debian's build gives them.
+set(JPEG_LIB_VERSION 62)
+set(VERSION 2.1.5)
+set(LIBJPEG_TURBO_VERSION_NUMBER 2001005)
+set(C_ARITH_CODING_SUPPORTED 1)
+set(D_ARITH_CODING_SUPPORTED 1)
+set(MEM_SRCDST_SUPPORTED 1)
+set(BITS_IN_JSAMPLE 8)
+set(BUILD "mw4")
+set(INLINE "inline __attribute__((always_inline))")
+# The programs decode on one thread.
+set(THREAD_LOCAL "")
+set(CMAKE_PROJECT_NAME_SAVED ${CMAKE_PROJECT_NAME})
+set(CMAKE_PROJECT_NAME libjpeg-turbo)
+set(COPYRIGHT_YEAR "1991-2023")
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(SIZE_T 8)
+else()
+  set(SIZE_T 4)
+endif()
+if(NOT WIN32 OR CMAKE_SIZEOF_VOID_P EQUAL 4)
+  # unsigned long is as wide as size_t (not so on 64-bit Windows).
+  set(HAVE_BUILTIN_CTZL 1)
+endif()
+
+set(_simd OFF)
+if(NOT MW4_FUZZ AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i686|i386)$")
+  find_program(MW4_NASM nasm)
+  if(NOT MW4_NASM)
+    message(FATAL_ERROR "nasm is missing (scripts/setup.sh installs it)")
+  endif()
+  set(_simd ON)
+endif()
+if(_simd)
+  set(WITH_SIMD 1)
+else()
+  set(WITH_SIMD 0)
+endif()
+configure_file(${_src}/jconfig.h.in ${_gen}/jconfig.h)
+configure_file(${_src}/jconfigint.h.in ${_gen}/jconfigint.h)
+configure_file(${_src}/jversion.h.in ${_gen}/jversion.h)
+set(CMAKE_PROJECT_NAME ${CMAKE_PROJECT_NAME_SAVED})
+
+set(_sources jcapimin.c jcapistd.c jccoefct.c jccolor.c jcdctmgr.c jchuff.c
+  jcicc.c jcinit.c jcmainct.c jcmarker.c jcmaster.c jcomapi.c jcparam.c
+  jcphuff.c jcprepct.c jcsample.c jctrans.c jdapimin.c jdapistd.c jdatadst.c
+  jdatasrc.c jdcoefct.c jdcolor.c jddctmgr.c jdhuff.c jdicc.c jdinput.c
+  jdmainct.c jdmarker.c jdmaster.c jdmerge.c jdphuff.c jdpostct.c jdsample.c
+  jdtrans.c jerror.c jfdctflt.c jfdctfst.c jfdctint.c jidctflt.c jidctfst.c
+  jidctint.c jidctred.c jquant1.c jquant2.c jutils.c jmemmgr.c jmemnobs.c
+  jaricom.c jcarith.c jdarith.c)
+list(TRANSFORM _sources PREPEND ${_src}/)
+
+if(_simd)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(_cpu x86_64)
+    set(_asm x86_64/jsimdcpu.asm x86_64/jfdctflt-sse.asm
+      x86_64/jccolor-sse2.asm x86_64/jcgray-sse2.asm x86_64/jchuff-sse2.asm
+      x86_64/jcphuff-sse2.asm x86_64/jcsample-sse2.asm x86_64/jdcolor-sse2.asm
+      x86_64/jdmerge-sse2.asm x86_64/jdsample-sse2.asm x86_64/jfdctfst-sse2.asm
+      x86_64/jfdctint-sse2.asm x86_64/jidctflt-sse2.asm x86_64/jidctfst-sse2.asm
+      x86_64/jidctint-sse2.asm x86_64/jidctred-sse2.asm x86_64/jquantf-sse2.asm
+      x86_64/jquanti-sse2.asm
+      x86_64/jccolor-avx2.asm x86_64/jcgray-avx2.asm x86_64/jcsample-avx2.asm
+      x86_64/jdcolor-avx2.asm x86_64/jdmerge-avx2.asm x86_64/jdsample-avx2.asm
+      x86_64/jfdctint-avx2.asm x86_64/jidctint-avx2.asm x86_64/jquanti-avx2.asm)
+    if(WIN32)
+      set(_format win64)
+      set(_defs -DWIN64 -D__x86_64__)
+    else()
+      set(_format elf64)
+      set(_defs -DELF -DPIC -D__x86_64__)
+    endif()
+  else()
+    set(_cpu i386)
+    set(_asm i386/jsimdcpu.asm i386/jfdctflt-3dn.asm
+      i386/jidctflt-3dn.asm i386/jquant-3dn.asm
+      i386/jccolor-mmx.asm i386/jcgray-mmx.asm i386/jcsample-mmx.asm
+      i386/jdcolor-mmx.asm i386/jdmerge-mmx.asm i386/jdsample-mmx.asm
+      i386/jfdctfst-mmx.asm i386/jfdctint-mmx.asm i386/jidctfst-mmx.asm
+      i386/jidctint-mmx.asm i386/jidctred-mmx.asm i386/jquant-mmx.asm
+      i386/jfdctflt-sse.asm i386/jidctflt-sse.asm i386/jquant-sse.asm
+      i386/jccolor-sse2.asm i386/jcgray-sse2.asm i386/jchuff-sse2.asm
+      i386/jcphuff-sse2.asm i386/jcsample-sse2.asm i386/jdcolor-sse2.asm
+      i386/jdmerge-sse2.asm i386/jdsample-sse2.asm i386/jfdctfst-sse2.asm
+      i386/jfdctint-sse2.asm i386/jidctflt-sse2.asm i386/jidctfst-sse2.asm
+      i386/jidctint-sse2.asm i386/jidctred-sse2.asm i386/jquantf-sse2.asm
+      i386/jquanti-sse2.asm
+      i386/jccolor-avx2.asm i386/jcgray-avx2.asm i386/jcsample-avx2.asm
+      i386/jdcolor-avx2.asm i386/jdmerge-avx2.asm i386/jdsample-avx2.asm
+      i386/jfdctint-avx2.asm i386/jidctint-avx2.asm i386/jquanti-avx2.asm)
+    set(_format win32)
+    set(_defs -DWIN32)
+  endif()
+  # NASM run directly (one custom command a file), which keeps the C
+  # compilers' flags away from it and needs no ASM language in the project.
+  file(GLOB _inc ${_src}/simd/nasm/*.inc ${_src}/simd/${_cpu}/*ext*.asm)
+  set(_objects)
+  foreach(file ${_asm})
+    get_filename_component(name ${file} NAME_WE)
+    set(object ${_gen}/simd/${name}.obj)
+    add_custom_command(OUTPUT ${object}
+      COMMAND ${MW4_NASM} -f${_format} ${_defs} -Inasm/ -I${_cpu}/ ${file} -o ${object}
+      # Relative names: the object records the file it came from, and the
+      # release is the same bytes wherever the tree lies.
+      WORKING_DIRECTORY ${_src}/simd
+      DEPENDS ${_src}/simd/${file} ${_inc} VERBATIM)
+    list(APPEND _objects ${object})
+  endforeach()
+  list(APPEND _sources ${_src}/simd/${_cpu}/jsimd.c ${_objects})
+  set_source_files_properties(${_objects} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+else()
+  list(APPEND _sources ${_src}/jsimd_none.c)
+endif()
+
+add_library(jpeg STATIC ${_sources})
+target_include_directories(jpeg PUBLIC ${_gen} ${_src})
+target_include_directories(jpeg PRIVATE ${_src}/simd)
+# Its own code, not held to this project's warnings.
+target_compile_options(jpeg PRIVATE -w)
+set_target_properties(jpeg PROPERTIES C_STANDARD 99 POSITION_INDEPENDENT_CODE ON)
