@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/archive.h"
@@ -293,6 +294,29 @@ int main(int argc, char** argv) {
                 Put(kept / "picture", name, pictures::JpegDecoy(base, side, side));
             }
         }
+
+    // 512x512 files that one decoder reads on where another stops, each
+    // refused by the rule or by the decoder's bounds (and opened by the road
+    // through the real Vellix): scaled-DCT frames (a sequential frame whose
+    // scans carry a band of one coefficient), a restart interval of one
+    // block without restart markers, segments the walk cannot read after
+    // the first scan followed by many scans, the two combined, and a BMP
+    // whose header size reads 0x7FFFFFF0. Also pieces of a pack.
+    const Bytes flat = pictures::EncodeJpeg(512, 512, Flat(512, 512), 30);
+    const Bytes flatProgressive = pictures::EncodeJpeg(512, 512, Flat(512, 512), 30, true);
+    const std::pair<const char*, Bytes> decoys512[] = {
+        {"decoy512-scaled-dct-4-scans.jpg", pictures::WithScansRepeated(pictures::WithBand(flat, 0xC1, 0, 0), 3)},
+        {"decoy512-scaled-dct-99-scans.jpg", pictures::WithScansRepeated(pictures::WithBand(flat, 0xC1, 0, 0), 98)},
+        {"decoy512-restart-every-block.jpg", pictures::WithRestartEveryBlock(flat)},
+        {"decoy512-short-table-then-1000-scans.jpg", pictures::WithBadSegmentThenScans(flatProgressive, false, 1000)},
+        {"decoy512-component-twice-then-1000-scans.jpg", pictures::WithBadSegmentThenScans(flatProgressive, true, 1000)},
+        {"decoy512-scaled-dct-short-table-1000-scans.jpg",
+         pictures::WithBadSegmentThenScans(pictures::WithBand(flat, 0xC1, 0, 0), false, 1000)},
+        {"decoy512-header-size-7ffffff0.bmp", pictures::BmpWithHeaderSize(0x7FFFFFF0)},
+    };
+    for (const auto& [name, bytes] : decoys512) Put(kept / "picture", name, bytes);
+    Put(kept / "blob", "piece4-scaled-dct-99-scans.jpg", piece(4, decoys512[1].second));
+    Put(kept / "blob", "piece8-short-table-then-1000-scans.jpg", piece(8, decoys512[3].second));
 
     // Archives whose slot 9 the insert must not write: its mip 0 placed in
     // the header, in the directory, over another entry's data; its lobby

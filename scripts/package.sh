@@ -4,7 +4,7 @@
 # version resource gives the numbers its caption shows and every string a
 # file's properties show, its icon holds 16 to 256 px images, and its
 # manifest declares what the programs rely on. Each zip holds the programs,
-# blob.blb, LICENSE and a README.txt that names the versions and the commit;
+# blob.blb, LICENSE, LICENSE-libjpeg-turbo.txt and a README.txt that names the versions and the commit;
 # SHA256SUMS lies beside them. The zips are reproducible: entries in a fixed
 # order, with the commit's time, fixed permissions and no extra fields, of
 # programs built without time stamps or build folders. To prove it, the
@@ -16,7 +16,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/packages}
 rm -rf "$out" && mkdir -p "$out"
-system_dlls="kernel32.dll user32.dll gdi32.dll advapi32.dll shell32.dll ole32.dll oleaut32.dll comdlg32.dll version.dll msvcrt.dll"
+# No oleaut32: pictures are decoded by the programs themselves, never by the system.
+system_dlls="kernel32.dll user32.dll gdi32.dll advapi32.dll shell32.dll ole32.dll comdlg32.dll version.dll msvcrt.dll"
 declare -A versions=([Vellix]=1.1.18 [Morrent]=2.0.0)
 # The commit and its time, from git, or as the first build handed them on.
 if [ -z "${MW4_COMMIT:-}" ]; then
@@ -84,9 +85,15 @@ for key, value in wanted.items():
     cat data/README-player.txt
     printf '\nThis release\n------------\n'
     printf 'Vellix %s and Morrent %s, built from commit %s.\n' "${versions[Vellix]}" "${versions[Morrent]}" "$MW4_COMMIT"
-    printf 'Shared under the MIT licence: see LICENSE.\n'
+    printf 'Shared under the MIT licence: see LICENSE. The JPEG decoder compiled in is\n'
+    printf 'libjpeg-turbo %s (the IJG licence, BSD-3-Clause, zlib): see LICENSE-libjpeg-turbo.txt.\n' 2.1.5
   } | sed 's/$/\r/' >"$dir/README.txt"
   sed 's/$/\r/' LICENSE >"$dir/LICENSE"
+  # The JPEG decoder compiled into both programs comes under its own terms
+  # (the IJG licence, BSD-3-Clause and zlib), said whole beside ours.
+  jpeg_src=deps/libjpeg-turbo-2.1.5
+  { cat "$jpeg_src/LICENSE.md"; printf '\n\nREADME.ijg\n==========\n\n'; cat "$jpeg_src/README.ijg"; } |
+    sed 's/$/\r/' >"$dir/LICENSE-libjpeg-turbo.txt"
   # Entries sorted, each with the commit's time, mode 644 and no extra field.
   python3 - "$out/$name.zip" "$dir" "$name" <<'ZIP'
 import os, sys, time, zipfile
@@ -115,6 +122,8 @@ if [ -z "${MW4_NO_TWIN:-}" ]; then
   git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
     [ -e "$f" ] && cp --parents -- "$f" "$twin/source tree/"
   done
+  # libjpeg-turbo's source, as scripts/deps.sh brought it (not in git).
+  cp -r --parents deps/libjpeg-turbo-2.1.5 "$twin/source tree/"
   (
     cd "$twin/source tree"
     umask 077

@@ -269,36 +269,59 @@ check inserted "$uni_game" "$work/uni-patched" 20 "$work/pictures/skin.bmp" 0
 [ -z "$(ls -A "$uni_temp")" ] && echo "ok: game and TEMP folders named in Cyrillic and accented letters; TEMP left empty"
 wine_game_key "$work/game"
 
-# ---- JPEG decoys: a frame header of 8000 or 8192 px square hidden behind
-# FF 00, with a 512x512 one shown in an APP1 segment, in every coding. Each is
-# refused by the size the decoder would read, before it is decoded: the
-# program's peak memory grows by under 64 MiB over all eight. ----
-mkdir -p "$work/decoys" && cp fuzz/regressions/picture/decoy-*.jpg "$work/decoys/"
+# ---- Decoys: JPEG frame headers of 8000 or 8192 px square hidden behind
+# FF 00, with a 512x512 one shown in an APP1 segment, in every coding (each
+# refused by the size the decoder would read, before it is decoded); and
+# 512x512 files that one decoder reads on where another stops (scaled-DCT
+# frames, a restart interval of one block, unreadable segments followed by
+# 1000 scans, the two combined, a BMP whose header size reads 0x7FFFFFF0),
+# refused by the rule or the decoder's bounds. Each open answers in under
+# 1 s; over all of them the program's peak memory grows by under 64 MiB and
+# it writes under 1 MiB. ----
+mkdir -p "$work/decoys" && cp fuzz/regressions/picture/decoy-*.jpg fuzz/regressions/picture/decoy512-* "$work/decoys/"
+# vellix_pid: this run's Vellix.exe, nothing while none runs.
+vellix_pid() {
+  local pid
+  for pid in $(grep -lsa "MW4_RUN_TOKEN=$MW4_RUN_TOKEN" /proc/[0-9]*/environ | cut -d/ -f3); do
+    if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'Vellix\.exe'; then echo "$pid"; return; fi
+  done
+}
 # vellix_peak_kib FIELD: VmHWM or VmRSS of this run's Vellix.exe, 0 while none runs.
 vellix_peak_kib() {
   local pid
-  for pid in $(grep -lsa "MW4_RUN_TOKEN=$MW4_RUN_TOKEN" /proc/[0-9]*/environ | cut -d/ -f3); do
-    if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'Vellix\.exe'; then
-      awk -v f="$1:" '$1 == f {print $2; exit}' "/proc/$pid/status" 2>/dev/null && return
-    fi
-  done
+  pid=$(vellix_pid)
+  [ -n "$pid" ] && awk -v f="$1:" '$1 == f {print $2; exit}' "/proc/$pid/status" 2>/dev/null && return
+  echo 0
+}
+# vellix_written FIELD: write_bytes (what went to storage) or wchar of its /proc/PID/io.
+vellix_written() {
+  local pid
+  pid=$(vellix_pid)
+  [ -n "$pid" ] && awk -v f="$1:" '$1 == f {print $2; exit}' "/proc/$pid/io" 2>/dev/null && return
   echo 0
 }
 {
   echo "start $VELLIX"
   echo "window Vellix [1.1.18]"
   echo "sleep 3000"
-  for f in "$work"/decoys/*.jpg; do
+  for f in "$work"/decoys/*; do
+    case $(basename "$f") in
+      decoy512-*) said="This picture file can't be read!" ;;
+      *) said="Skin file isn't 512x512!" ;;
+    esac
     echo "menu 101"
+    echo "timer"
     echo "open $(w "$f")"
-    echo "message Vellix | Skin file isn't 512x512! | OK"
+    echo "message Vellix | $said | OK"
+    echo "elapsed $(basename "$f")"
   done
   echo "sleep 2000"
   echo "menu 102"
   echo "exit"
 } >"$work/decoys.txt"
-steps=$((steps + 1))
-drive vellix-jpeg-decoys <"$work/decoys.txt" &
+count=$(ls "$work/decoys" | wc -l)
+steps=$((steps + 1))  # the step runs in the background, where its count is lost
+drive vellix-decoys <"$work/decoys.txt" >"$work/decoys.log" &
 decoys_pid=$!
 before=0 peak=0
 for _ in $(seq 1 600); do  # the start and its pause, then every 0.2 s until it ends
@@ -308,15 +331,25 @@ for _ in $(seq 1 600); do  # the start and its pause, then every 0.2 s until it 
 done
 sleep 2.5
 before=$(vellix_peak_kib VmHWM)
+written_before=$(vellix_written write_bytes) chars_before=$(vellix_written wchar)
+written=0 chars=0
 while kill -0 "$decoys_pid" 2>/dev/null; do
   kib=$(vellix_peak_kib VmHWM)
   [ "${kib:-0}" -gt "$peak" ] && peak=$kib
+  w_now=$(vellix_written write_bytes) c_now=$(vellix_written wchar)
+  [ "${w_now:-0}" -gt 0 ] && written=$((w_now - written_before))
+  [ "${c_now:-0}" -gt 0 ] && chars=$((c_now - chars_before))
   sleep 0.2
 done
-wait "$decoys_pid"
+wait "$decoys_pid" || { cat "$work/decoys.log"; exit 1; }
+cat "$work/decoys.log"
 grown=$(( (peak - before) / 1024 ))
-echo "ok: 8 JPEG decoys refused by their real size; Vellix's peak memory $((before / 1024)) MiB before, $((peak / 1024)) MiB after (grown by $grown MiB)"
+slowest=$(sed -n 's/.*time \(.*\): \([0-9]*\) ms/\2 \1/p' "$work/decoys.log" | sort -n | tail -n 1)
+echo "ok: $count decoys refused, the slowest open $slowest ms; Vellix's peak memory $((before / 1024)) MiB before, $((peak / 1024)) MiB after (grown by $grown MiB); written meanwhile: $written bytes to storage, $chars bytes through write calls"
+[ "$(sed -n 's/.*time .*: \([0-9]*\) ms/\1/p' "$work/decoys.log" | wc -l)" = "$count" ] || { echo "road: not every decoy was timed"; exit 1; }
+[ "${slowest%% *}" -lt 1000 ] || { echo "road: a decoy took $slowest ms to answer"; exit 1; }
 [ "$before" -gt 0 ] && [ "$grown" -lt 64 ] || { echo "road: Vellix's memory grew by $grown MiB over the decoys"; exit 1; }
+[ "$written" -lt 1048576 ] || { echo "road: Vellix wrote $written bytes over the decoys"; exit 1; }
 
 # ---- failure cases, each with its exact message and no archive damaged ----
 morrent_patch vellix-readonly-archive-setup

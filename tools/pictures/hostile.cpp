@@ -217,7 +217,10 @@ std::vector<std::uint8_t> WithRestartEveryBlock(const std::vector<std::uint8_t>&
 std::vector<std::uint8_t> WithBadSegmentThenScans(const std::vector<std::uint8_t>& jpeg, bool duplicate, int count) {
     const std::vector<std::size_t> scans = ScanHeaders(jpeg);
     const std::size_t last = scans.back();
-    const std::vector<std::uint8_t> scan(jpeg.begin() + std::ptrdiff_t(last), jpeg.end() - 2);
+    // The last scan's header and two bytes of data: small files of many scans.
+    const std::size_t headerBytes = 2 + (std::size_t(jpeg[last + 2]) << 8 | jpeg[last + 3]);
+    std::vector<std::uint8_t> scan(jpeg.begin() + std::ptrdiff_t(last), jpeg.begin() + std::ptrdiff_t(last + headerBytes));
+    scan.insert(scan.end(), {0x12, 0x34});
     // Behind the first scan's data: the first marker after it that is no restart.
     std::size_t end = scans.front() + 2;
     while (end + 1 < jpeg.size() &&

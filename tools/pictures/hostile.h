@@ -53,7 +53,7 @@ std::vector<std::uint8_t> WithBand(std::vector<std::uint8_t> jpeg, int marker, i
 std::vector<std::uint8_t> WithRestartEveryBlock(const std::vector<std::uint8_t>& jpeg);
 // After the first scan, a quantisation table cut short (length 13, where a
 // table needs 67) or a scan header naming one component twice, then the
-// last scan count times more.
+// last scan's header count times more, each with two bytes of data.
 std::vector<std::uint8_t> WithBadSegmentThenScans(const std::vector<std::uint8_t>& jpeg, bool duplicate, int count);
 
 // ---- BMP files of every kind the system's loader reads ----
