@@ -344,10 +344,10 @@ done
 wait "$decoys_pid" || { cat "$work/decoys.log"; exit 1; }
 cat "$work/decoys.log"
 grown=$(( (peak - before) / 1024 ))
-slowest=$(sed -n 's/.*time \(.*\): \([0-9]*\) ms/\2 \1/p' "$work/decoys.log" | sort -n | tail -n 1)
-echo "ok: $count decoys refused, the slowest open $slowest ms; Vellix's peak memory $((before / 1024)) MiB before, $((peak / 1024)) MiB after (grown by $grown MiB); written meanwhile: $written bytes to storage, $chars bytes through write calls"
+slowest=$(sed -n 's/.*time \(.*\): \([0-9]*\) ms/\2 ms (\1)/p' "$work/decoys.log" | sort -n | tail -n 1)
+echo "ok: $count decoys refused, the slowest open (the Open dialog's round included) $slowest; Vellix's peak memory $((before / 1024)) MiB before, $((peak / 1024)) MiB after (grown by $grown MiB); written meanwhile: $written bytes to storage, $chars bytes through write calls"
 [ "$(sed -n 's/.*time .*: \([0-9]*\) ms/\1/p' "$work/decoys.log" | wc -l)" = "$count" ] || { echo "road: not every decoy was timed"; exit 1; }
-[ "${slowest%% *}" -lt 1000 ] || { echo "road: a decoy took $slowest ms to answer"; exit 1; }
+[ "${slowest%% *}" -lt 1000 ] || { echo "road: a decoy took $slowest to answer"; exit 1; }
 [ "$before" -gt 0 ] && [ "$grown" -lt 64 ] || { echo "road: Vellix's memory grew by $grown MiB over the decoys"; exit 1; }
 [ "$written" -lt 1048576 ] || { echo "road: Vellix wrote $written bytes over the decoys"; exit 1; }
 
