@@ -1,7 +1,9 @@
 // The picture rule against the decoders the programs ship: the same bytes go
 // to the rule's header reader and to libjpeg's jpeg_read_header (a JPEG) or
 // the core's BMP decoder. Where both read a size, it is the same one; a JPEG
-// the decoder reads as 512 x 512 the rule reads as 512 x 512 too, and a BMP
+// the decoder reads as 512 x 512 the rule's walk reads to its first scan
+// through a 512 x 512 frame header (what it refuses past that point it
+// refuses on purpose), and a BMP
 // the decoder decodes the rule lets through. And a file the rule lets
 // through at 512 x 512 is decoded in full here by the plain library, without
 // the core decoder's own bounds: libFuzzer's memory and time limits (64 MiB,
@@ -73,7 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (IsJpeg(data, size)) {
         long width = 0, height = 0;
         if (LibjpegReads(data, size, false, width, height)) {
-            if (width == 512 && height == 512) FUZZ_CHECK(rule512);
+            // The walk gets to the same first scan header through the same
+            // frame header; what it refuses from there on (a scan that does
+            // not cover the band, segments past the first scan) it refuses on
+            // purpose, as other decoders read on there.
+            JpegLayout layout;
+            JpegWalk(data, size).Read(layout);
+            if (width == 512 && height == 512)
+                FUZZ_CHECK(layout.reachedScan && layout.width == 512 && layout.height == 512);
             if (ruleReads) FUZZ_CHECK(ruleWidth == width && ruleHeight == height);
         }
         if (rule512 && core::PictureFitsLoader(data, size)) LibjpegReads(data, size, true, width, height);

@@ -315,6 +315,9 @@ int main(int argc, char** argv) {
         {"decoy512-header-size-7ffffff0.bmp", pictures::BmpWithHeaderSize(0x7FFFFFF0)},
     };
     for (const auto& [name, bytes] : decoys512) Put(kept / "picture", name, bytes);
+    // libjpeg reads this one's header as 512x512; the rule refuses it at its
+    // first scan, on purpose.
+    Put(kept / "header", "decoy512-scaled-dct-4-scans.jpg", decoys512[0].second);
     Put(kept / "blob", "piece4-scaled-dct-99-scans.jpg", piece(4, decoys512[1].second));
     Put(kept / "blob", "piece8-short-table-then-1000-scans.jpg", piece(8, decoys512[3].second));
 

@@ -88,6 +88,7 @@ inline bool BmpFits(const std::uint8_t* b, std::size_t n) {
 struct JpegLayout {
     std::int64_t width = 0, height = 0;  // the frame header's
     int scans = 0;                       // start-of-scan markers in the file
+    bool reachedScan = false;            // the walk got to the first scan's header
     bool emptyScan = false;              // a scan whose data end before they begin
 };
 
@@ -105,6 +106,7 @@ public:
             int marker = 0;
             if (!NextMarker(marker)) return false;
             if (marker == 0xDA) {
+                out.reachedScan = sawFrame;
                 if (!sawFrame || !StartOfScan()) return false;
                 break;
             }
