@@ -85,6 +85,13 @@ pictures::BmpKind Kind(int bits, std::uint32_t compression, std::uint32_t header
     return k;
 }
 
+pictures::JpegVariant Variant(int h, int v, int restartRows, bool segments) {
+    pictures::JpegVariant variant;
+    variant.h = h, variant.v = v, variant.restartRows = restartRows;
+    variant.exifThumbnail = variant.icc = variant.comment = segments;
+    return variant;
+}
+
 }  // namespace
 
 // Every kind of picture that loads: the BMP kinds to the exact pixels (16
@@ -121,6 +128,12 @@ TEST(Decoders, EveryKindLoadsWithItsPixels) {
         {"JPEG progressive arithmetic", pictures::EncodeJpeg(kW, kH, Rgb(pattern), 100, true, true), pattern, 6},
         {"JPEG with stray bytes before a marker", pictures::WithStrayBytes(pictures::EncodeJpeg(kW, kH, Rgb(pattern), 100)),
          pattern, 6},
+        {"JPEG 4:4:4", pictures::EncodeJpegVariant(kW, kH, Rgb(pattern), 100, Variant(1, 1, 0, false)), pattern, 6},
+        {"JPEG 4:2:2", pictures::EncodeJpegVariant(kW, kH, Rgb(pattern), 100, Variant(2, 1, 0, false)), pattern, 6},
+        {"JPEG with a restart marker every row of blocks",
+         pictures::EncodeJpegVariant(kW, kH, Rgb(pattern), 100, Variant(2, 2, 1, false)), pattern, 6},
+        {"JPEG with an EXIF thumbnail, an ICC profile and a comment",
+         pictures::EncodeJpegVariant(kW, kH, Rgb(pattern), 100, Variant(2, 2, 0, true)), pattern, 6},
         {"JPEG CMYK (Adobe)", pictures::EncodeJpegIn("cmyk", kW, kH, Rgb(Blocks(9)), 100), Blocks(9), 3},
         {"JPEG YCCK (Adobe)", pictures::EncodeJpegIn("ycck", kW, kH, Rgb(Blocks(9)), 100), Blocks(9), 3},
     };

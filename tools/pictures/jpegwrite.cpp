@@ -26,7 +26,9 @@ std::vector<std::uint8_t> Compress(int width, int height, int components, J_COLO
     cinfo.in_color_space = in;
     jpeg_set_defaults(&cinfo);
     configure(cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
+    // configure may have started it, to write segments of its own first.
+    constexpr int kNotStarted = 100;  // libjpeg's CSTATE_START
+    if (cinfo.global_state == kNotStarted) jpeg_start_compress(&cinfo, TRUE);
     const std::size_t rowBytes = std::size_t(width) * std::size_t(components);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(samples.data() + std::size_t(cinfo.next_scanline) * rowBytes);
@@ -48,6 +50,36 @@ std::vector<std::uint8_t> EncodeJpeg(int width, int height, const std::vector<st
         cinfo.optimize_coding = arithmetic ? FALSE : TRUE;
         cinfo.arith_code = arithmetic ? TRUE : FALSE;
         if (progressive) jpeg_simple_progression(&cinfo);
+    });
+}
+
+std::vector<std::uint8_t> EncodeJpegVariant(int width, int height, const std::vector<std::uint8_t>& rgb,
+                                            int quality, const JpegVariant& variant) {
+    const std::vector<std::uint8_t> thumbnail =
+        variant.exifThumbnail ? EncodeJpeg(16, 16, std::vector<std::uint8_t>(16 * 16 * 3, 90), 75) : std::vector<std::uint8_t>{};
+    return Compress(width, height, 3, JCS_RGB, rgb, [&](jpeg_compress_struct& cinfo) {
+        jpeg_set_quality(&cinfo, quality, TRUE);
+        cinfo.optimize_coding = TRUE;
+        cinfo.comp_info[0].h_samp_factor = variant.h;
+        cinfo.comp_info[0].v_samp_factor = variant.v;
+        cinfo.restart_in_rows = variant.restartRows;
+        cinfo.write_JFIF_header = variant.exifThumbnail ? FALSE : TRUE;
+        jpeg_start_compress(&cinfo, TRUE);
+        if (variant.exifThumbnail) {
+            // "Exif\0\0", a little-endian TIFF header and no directory
+            // entries worth reading, then the thumbnail as cameras append it.
+            std::vector<std::uint8_t> exif = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+            exif.insert(exif.end(), thumbnail.begin(), thumbnail.end());
+            jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), unsigned(exif.size()));
+        }
+        if (variant.icc) {
+            std::vector<std::uint8_t> profile(300, 0x42);
+            jpeg_write_icc_profile(&cinfo, profile.data(), unsigned(profile.size()));
+        }
+        if (variant.comment) {
+            const char text[] = "made by a camera";
+            jpeg_write_marker(&cinfo, JPEG_COM, reinterpret_cast<const JOCTET*>(text), sizeof text - 1);
+        }
     });
 }
 
