@@ -53,7 +53,7 @@ Cause FolderNotWritable() {
 Cause Refused(const std::string& path) {
     if (!FileExists(path, kAnyFile)) return FolderNotWritable();
     try {
-        BinFile probe(path, OpenMode::ReadWrite);
+        BinFile probe(path, OpenMode::Existing);
         probe.Close();
     } catch (const Error& e) {
         if (e.number == err::PermissionDenied) return InUse(path);
@@ -95,7 +95,7 @@ Cause WhyNotCopied(const std::string& source, const std::string& target, const p
     }
     if (FileExists(target, kAnyFile)) {
         try {
-            BinFile probe(target, OpenMode::ReadWrite);
+            BinFile probe(target, OpenMode::Existing);
             probe.Close();
         } catch (const Error& e) {
             if (e.number == err::PermissionDenied) return InUse(target);
@@ -169,6 +169,10 @@ plat::ShellCopyResult ShellCopy(const std::string& sourcePath, const std::string
 }
 
 bool HasBackup(const std::string& archive) { return FileExists(GamePath(BackupName(archive)), kAnyFile); }
+
+bool BackupNameTaken(const std::string& archive) {
+    return FileExists(GamePath(BackupName(archive)), kAnyFile | plat::kAttrDirectory);
+}
 
 void RemoveLeftovers() {
     for (const char* archive : {kTexturesArchive, kPropsArchive}) {
@@ -342,7 +346,7 @@ void ShowArchiveInUse(const std::string& name, const std::string& command) {
     bool archiveHeld = FileExists(GamePath(name), kAnyFile);
     if (archiveHeld) {
         try {
-            BinFile probe(GamePath(name), OpenMode::ReadWrite);
+            BinFile probe(GamePath(name), OpenMode::Existing);
             probe.Close();
             archiveHeld = false;
         } catch (const Error&) {

@@ -27,6 +27,9 @@ inline std::string NewArchiveName(const std::string& archive) { return archive +
 constexpr int kAnyFile = plat::kAttrHidden | plat::kAttrSystem;
 // True when the archive (a name relative to the game folder) has a backup.
 bool HasBackup(const std::string& archive);
+// True when anything, a file or a folder, lies under the backup's name: what
+// BackupInPlace must judge before a command writes.
+bool BackupNameTaken(const std::string& archive);
 
 // Removes what a killed or failed command left of its temporary files (the
 // four names above, for both archives), so that a leftover never blocks or

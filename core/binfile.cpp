@@ -83,7 +83,7 @@ void SetAttributesNormal(const std::string& path) {
 
 void FlushFileToDisk(const std::string& path) {
     Retrying([&] {
-        BinFile file(path, OpenMode::ReadWrite);
+        BinFile file(path, OpenMode::Existing);  // a file that vanished is not made again
         file.FlushToDisk();
         file.Close();
     });

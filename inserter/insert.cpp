@@ -233,7 +233,7 @@ void InsertTrapped() {
     {
         const std::string path = core::GamePath(kTexturesArchive);
         LastStep = "Before Open " + path;
-        core::BinFile archive(path, core::OpenMode::ReadWrite);
+        core::BinFile archive(path, core::OpenMode::Existing);
         LastStep = "After Open " + path;
         core::ReadArchiveDirectory(archive, [](std::size_t i) {
             LastStep = "After Dynamic Alloc Directory " + std::to_string(i + 1);
@@ -290,7 +290,7 @@ void InsertTrapped() {
     {
         const std::string path = core::GamePath(kPropsArchive);
         LastStep = "Open File " + path;
-        core::BinFile archive(path, core::OpenMode::ReadWrite);
+        core::BinFile archive(path, core::OpenMode::Existing);
         core::ReadArchiveDirectory(archive, [](std::size_t i) { LastStep = "Alloc Directory" + std::to_string(i + 1); });
         if (!SlotFitsOnHandle(archive, kPropsArchive, LobbyEntries(slot), slot)) return;
         WritePicture(archive, core::LobbyIndex[std::size_t(slot)], core::kLobbySide, LobbySteps{slot});
@@ -345,9 +345,10 @@ void InsertSkin() {
     core::RemoveLeftovers();
     if (!ArchivesFitToWrite(CurrentSlot)) return;
     // A backup in place must be one: a folder or a damaged file under its
-    // name would leave the archive without a way back.
+    // name would leave the archive without a way back. Both are judged here,
+    // before either archive is written.
     for (const char* name : {kTexturesArchive, kPropsArchive})
-        if (core::HasBackup(name) && !core::BackupInPlace(name)) return;
+        if (core::BackupNameTaken(name) && !core::BackupInPlace(name)) return;
     if (!EnoughRoomForBackups()) return;
     if (!core::HasBackup(kTexturesArchive)) {
         view::SetStatus(std::string("Backing up ") + kTexturesArchive);

@@ -54,6 +54,7 @@ long QueryRegistryValue(RegKey key, const std::string& name, std::uint32_t& type
 enum class OpenMode {
     Read,       // existing file, reading only
     ReadWrite,  // reading and writing; created when missing, never shortened
+    Existing,   // reading and writing a file that is there: never created (53 when missing)
     Create,     // a new, empty file for writing (an existing one is cut to 0)
 };
 // Opens a file; raises core::Error when it cannot.
@@ -94,8 +95,14 @@ void ReplaceWith(const std::string& from, const std::string& to);
 // ReplaceWith on any other failure.
 bool RenameToFreeName(const std::string& from, const std::string& to);
 // Free bytes for the caller on the drive that holds folder
-// (GetDiskFreeSpaceExA); the largest number when it cannot be learnt.
-std::uint64_t FreeBytes(const std::string& folder);
+// (GetDiskFreeSpaceExA); false when the drive cannot be asked.
+bool TryFreeBytes(const std::string& folder, std::uint64_t& bytes);
+// The same, the largest number when it cannot be learnt: the room checks
+// then let the command go on, and a full disk is told by the write itself.
+inline std::uint64_t FreeBytes(const std::string& folder) {
+    std::uint64_t bytes = 0;
+    return TryFreeBytes(folder, bytes) ? bytes : UINT64_MAX;
+}
 // Attributes to normal (clears read-only, hidden, system, archive).
 void SetAttributesNormal(const std::string& path);
 void RemoveFile(const std::string& path);  // raises when the file cannot be deleted

@@ -65,11 +65,13 @@ TEST(FileContract, EveryServiceInEverySituation) {
     using testsupport::Hold;
     const Situation situations[] = {
         {"a missing file", [](const TempDir&, const std::string&) { return std::shared_ptr<void>(); },
-         {{"open", "53"}, {"open for writing", "ok"}, {"create", "ok"}, {"remove", "53"}, {"attributes", "53"},
+         {{"open", "53"}, {"open for writing", "ok"}, {"open existing", "53"},
+          {"create", "ok"}, {"remove", "53"}, {"attributes", "53"},
           {"replace it", "ok"}, {"rename it", "-"}, {"find", "false"}, {"find any", "false"}, {"copy it", "fails"}}},
         {"a file in a missing folder",
          [](const TempDir&, const std::string&) { return std::shared_ptr<void>(); },
-         {{"open", "76"}, {"open for writing", "76"}, {"create", "76"}, {"remove", "53"}, {"attributes", "53"},
+         {{"open", "76"}, {"open for writing", "76"}, {"open existing", "76"},
+          {"create", "76"}, {"remove", "53"}, {"attributes", "53"},
           {"replace it", "-"}, {"rename it", "-"}, {"find", "false"}, {"find any", "false"}, {"copy it", "fails"}}},
         {"a read-only file",
          [](const TempDir&, const std::string& path) {
@@ -77,7 +79,8 @@ TEST(FileContract, EveryServiceInEverySituation) {
              testsupport::MakeReadOnly(path);
              return std::shared_ptr<void>();
          },
-         {{"open", "ok"}, {"open for writing", "75"}, {"create", "75"}, {"remove", "75"}, {"attributes", "ok"},
+         {{"open", "ok"}, {"open for writing", "75"}, {"open existing", "75"},
+          {"create", "75"}, {"remove", "75"}, {"attributes", "ok"},
           {"replace it", "70"}, {"rename it", "true"}, {"find", "true"}, {"find any", "true"}, {"copy it", "ok"}}},
         {"a hidden and system file",
          [](const TempDir&, const std::string& path) {
@@ -85,30 +88,35 @@ TEST(FileContract, EveryServiceInEverySituation) {
              testsupport::MakeHiddenSystem(path);
              return std::shared_ptr<void>();
          },
-         {{"open", "ok"}, {"open for writing", "ok"}, {"create", "-"}, {"remove", "ok"}, {"attributes", "ok"},
+         {{"open", "ok"}, {"open for writing", "ok"}, {"open existing", "ok"},
+          {"create", "-"}, {"remove", "ok"}, {"attributes", "ok"},
           {"replace it", "-"}, {"rename it", "true"}, {"find", "false"}, {"find any", "true"}, {"copy it", "ok"}}},
         {"a folder where a file is expected",
          [](const TempDir&, const std::string& path) {
              std::filesystem::create_directory(path);
              return std::shared_ptr<void>();
          },
-         {{"open", "75"}, {"open for writing", "75"}, {"create", "75"}, {"remove", "75"}, {"attributes", "ok"},
+         {{"open", "75"}, {"open for writing", "75"}, {"open existing", "75"},
+          {"create", "75"}, {"remove", "75"}, {"attributes", "ok"},
           {"replace it", "75"}, {"rename it", "-"}, {"find", "false"}, {"find any", "false"}, {"copy it", "-"}}},
         {"a file held for good, sharing nothing",
          [](const TempDir&, const std::string& path) { return File(path), testsupport::HoldFile(path, Hold::Exclusive); },
-         {{"open", "70"}, {"open for writing", "70"}, {"create", "70"}, {"remove", "70"}, {"attributes", "ok"},
+         {{"open", "70"}, {"open for writing", "70"}, {"open existing", "70"},
+          {"create", "70"}, {"remove", "70"}, {"attributes", "ok"},
           {"replace it", "70"}, {"rename it", "70"}, {"find", "true"}, {"find any", "true"}, {"copy it", "fails"}}},
         {"a file held as the game holds its archives, sharing reading",
          [](const TempDir&, const std::string& path) {
              return File(path), testsupport::HoldFile(path, Hold::SharesReading);
          },
-         {{"open", "ok"}, {"open for writing", "70"}, {"create", "70"}, {"remove", "70"}, {"attributes", "ok"},
+         {{"open", "ok"}, {"open for writing", "70"}, {"open existing", "70"},
+          {"create", "70"}, {"remove", "70"}, {"attributes", "ok"},
           {"replace it", "70"}, {"rename it", "70"}, {"find", "true"}, {"find any", "true"}, {"copy it", "ok"}}},
         {"a file held as a virus scanner holds it, sharing all but removal",
          [](const TempDir&, const std::string& path) {
              return File(path), testsupport::HoldFile(path, Hold::SharesAllButRemoval);
          },
-         {{"open", "ok"}, {"open for writing", "ok"}, {"create", "ok"}, {"remove", "70"}, {"attributes", "ok"},
+         {{"open", "ok"}, {"open for writing", "ok"}, {"open existing", "ok"},
+          {"create", "ok"}, {"remove", "70"}, {"attributes", "ok"},
           {"replace it", "70"}, {"rename it", "70"}, {"find", "true"}, {"find any", "true"}, {"copy it", "ok"}}},
     };
     const std::map<std::string, std::function<std::string(const TempDir&, const std::string&)>> services = {
@@ -117,6 +125,12 @@ TEST(FileContract, EveryServiceInEverySituation) {
          }},
         {"open for writing", [](const TempDir&, const std::string& p) {
              return Ok([&] { plat::FileClose(plat::OpenFile(p, plat::OpenMode::ReadWrite), p); });
+         }},
+        {"open existing", [](const TempDir&, const std::string& p) {
+             // Never makes the file it was asked to write.
+             const bool was = std::filesystem::exists(p);
+             const std::string outcome = Ok([&] { plat::FileClose(plat::OpenFile(p, plat::OpenMode::Existing), p); });
+             return !was && std::filesystem::exists(p) ? std::string("made") : outcome;
          }},
         {"create", [](const TempDir&, const std::string& p) {
              return Ok([&] { plat::FileClose(plat::OpenFile(p, plat::OpenMode::Create), p); });
@@ -169,10 +183,14 @@ TEST(FileContract, AFullDiskFailsWritesAndCopies) {
     std::string drive;
     const std::shared_ptr<void> small = testsupport::SmallDrive(drive);
     if (drive.empty()) GTEST_SKIP() << "no small drive here (MW4_TEST_SMALL_DRIVE)";
-    // A drive that reports more room than it should is not the small one (a
-    // mount the process cannot see): said, not tested.
-    if (plat::FreeBytes(drive) > (std::uint64_t(4) << 20))
-        GTEST_SKIP() << drive << " is not the small drive in this process; the full disk is not shown here";
+    // A drive that cannot be asked is a fault of the set-up, never a skip; one
+    // that reports more room than it should is not the small one (a mount
+    // the process cannot see): said, not tested.
+    std::uint64_t room = 0;
+    ASSERT_TRUE(plat::TryFreeBytes(drive, room)) << "the free space of " << drive << " cannot be asked";
+    if (room > (std::uint64_t(4) << 20))
+        GTEST_SKIP() << drive << " is not the small drive in this process (" << room
+                     << " bytes free); the full disk is not shown here";
     const std::string sep = drive.back() == '\\' || drive.back() == '/' ? "" : "/";
     const std::string full = drive + sep + "full.bin", copy = drive + sep + "copy.bin";
     const std::vector<std::uint8_t> block(64 << 10, 0x5A);

@@ -268,6 +268,13 @@ TEST_F(Insert, WritesNothingWhereTheSlotIsNotItsOwn) {
          [](Insert& t) { testsupport::WriteBytes(t.Resource("props.mw4b"), {'M', 'W', '4', 0, 1}); },
          "resource\\props.mw4b is damaged or incomplete, so resource\\props.mw4 was left as it was.\nKeep both "
          "files; if the game does not start, reinstall it."},
+        {"a folder named props.mw4b beside a good textures.mw4b", false,
+         [](Insert& t) {
+             std::filesystem::copy_file(t.Resource("textures.mw4"), t.Resource("textures.mw4b"));
+             std::filesystem::create_directory(t.Resource("props.mw4b"));
+         },
+         "resource\\props.mw4b is a folder, not a backup, so resource\\props.mw4 was left as it was.\nMove the "
+         "folder elsewhere and try again."},
     };
     for (const Case& c : cases) {
         Restart();
@@ -288,10 +295,30 @@ TEST_F(Insert, WritesNothingWhereTheSlotIsNotItsOwn) {
         if (!portable::Messages().empty()) EXPECT_EQ(portable::Messages()[0].title, c.title) << c.what;
         EXPECT_NE(pv::StatusText, "Done.") << c.what;
         EXPECT_EQ(ReadBytes(Resource("props.mw4")), propsBefore) << c.what;
-        // The textures keep the new skin only where the props alone were refused.
-        if (c.message.find("props.mw4") == std::string::npos && c.title.find("props.mw4") == std::string::npos)
+        // Every check comes before the first write: the textures are as they
+        // were, whatever the message names, except where props.mw4 is changed
+        // by another program after the textures were written.
+        if (std::string(c.what).find("after its checks") == std::string::npos)
             EXPECT_EQ(ReadBytes(Resource("textures.mw4")), textures) << c.what;
     }
+}
+
+// An archive that vanishes between the checks and its write is not made
+// anew: the open that writes fails, names the archive, and nothing is left
+// in its place (an empty archive the game would fail on).
+TEST_F(Insert, AnArchiveThatVanishedIsNotMadeAgain) {
+    BackUpOriginals();
+    Prepare();
+    Started();
+    Load();
+    pv::OnRepaint = [this](const std::string& status) {
+        if (status == "Quick Patching resource\\props.mw4") std::filesystem::remove(Resource("props.mw4"));
+    };
+    EXPECT_FALSE(Run(20));
+    pv::OnRepaint = nullptr;
+    const std::string props = core::GamePath("resource\\props.mw4");
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Error 53\nFile not found: " + props + "\nOpen File " + props});
+    EXPECT_FALSE(std::filesystem::exists(Resource("props.mw4")));
 }
 
 TEST_F(Insert, NoRightToWriteTestTgaDoesNotStopTheInsert) {

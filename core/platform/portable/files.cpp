@@ -147,6 +147,11 @@ std::FILE* OpenFile(const std::string& path, OpenMode mode) {
     if (exists) CheckLock(host, path, mode == OpenMode::Read ? Access::Read : Access::Write);
     if (mode != OpenMode::Read && exists && ReadOnly(host))
         core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
+    // A file that must be there and is not: nothing is made, as with reading.
+    if (mode == OpenMode::Existing && !exists) {
+        if (fs::is_directory(host.parent_path(), ec)) core::Raise(core::err::FileNotFound, "File not found: " + path);
+        core::Raise(core::err::PathNotFound, "Path not found: " + path);
+    }
     if (mode != OpenMode::Read && !exists && FolderReadOnly(host))
         core::Raise(core::err::PermissionDenied, "Permission denied: " + path);
     const std::uint64_t oldSize = exists ? SizeOf(host) : 0;
@@ -155,6 +160,7 @@ std::FILE* OpenFile(const std::string& path, OpenMode mode) {
     switch (mode) {
         case OpenMode::Read: f = std::fopen(host.c_str(), "rb"); break;
         case OpenMode::ReadWrite: f = std::fopen(host.c_str(), exists ? "r+b" : "w+b"); break;
+        case OpenMode::Existing: f = std::fopen(host.c_str(), "r+b"); break;
         case OpenMode::Create: f = std::fopen(host.c_str(), "w+b"); break;
     }
     if (f) {
@@ -167,7 +173,8 @@ std::FILE* OpenFile(const std::string& path, OpenMode mode) {
         return f;
     }
     // A missing folder is told apart from a missing file, as Windows does.
-    if (errno == ENOENT && mode == OpenMode::Read && fs::is_directory(host.parent_path(), ec))
+    if (errno == ENOENT && (mode == OpenMode::Read || mode == OpenMode::Existing) &&
+        fs::is_directory(host.parent_path(), ec))
         core::Raise(core::err::FileNotFound, "File not found: " + path);
     if (errno == ENOENT) core::Raise(core::err::PathNotFound, "Path not found: " + path);
     if (errno == ENOSPC) core::Raise(core::err::DiskFull, "Disk full");
@@ -267,11 +274,16 @@ bool RenameToFreeName(const std::string& from, const std::string& to) {
     return true;
 }
 
-std::uint64_t FreeBytes(const std::string& folder) {
-    if (portable::FreeBytesLeft() >= 0) return std::uint64_t(portable::FreeBytesLeft());
+bool TryFreeBytes(const std::string& folder, std::uint64_t& bytes) {
+    if (portable::FreeBytesLeft() >= 0) {
+        bytes = std::uint64_t(portable::FreeBytesLeft());
+        return true;
+    }
     std::error_code ec;
     const fs::space_info info = fs::space(portable::HostPath(folder), ec);
-    return ec ? UINT64_MAX : std::uint64_t(info.available);
+    if (ec) return false;
+    bytes = std::uint64_t(info.available);
+    return true;
 }
 
 void SetAttributesNormal(const std::string& path) {

@@ -21,15 +21,17 @@ std::FILE* OpenFile(const std::string& path, OpenMode mode) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    // "r+b" never makes a file: a missing one fails as with reading.
     const char* how = mode == OpenMode::Read ? "rb"
                       : mode == OpenMode::Create ? "w+b"
-                      : exists ? "r+b" : "w+b";
+                      : mode == OpenMode::Existing || exists ? "r+b" : "w+b";
     SetLastError(0);
     std::FILE* f = std::fopen(path.c_str(), how);
     if (f) return f;
     switch (GetLastError()) {
         case ERROR_FILE_NOT_FOUND:
-            core::Raise(mode == OpenMode::Read ? core::err::FileNotFound : core::err::PathNotFound,
+            core::Raise(mode == OpenMode::Read || mode == OpenMode::Existing ? core::err::FileNotFound
+                                                                              : core::err::PathNotFound,
                         "File not found: " + path);
         case ERROR_PATH_NOT_FOUND: core::Raise(core::err::PathNotFound, "Path not found: " + path);
         case ERROR_DISK_FULL:
@@ -94,10 +96,11 @@ bool RenameToFreeName(const std::string& from, const std::string& to) {
     RenameFailed(error, to);
 }
 
-std::uint64_t FreeBytes(const std::string& folder) {
+bool TryFreeBytes(const std::string& folder, std::uint64_t& bytes) {
     ULARGE_INTEGER available;
-    if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr)) return UINT64_MAX;
-    return available.QuadPart;
+    if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr)) return false;
+    bytes = available.QuadPart;
+    return true;
 }
 
 bool FindMatch(const std::string& path, int attributes) {
