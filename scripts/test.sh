@@ -12,6 +12,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 passed=0
 failed=0
+skipped=0  # tests that ran and said why they could not show what they test
 
 
 echo "== native tests"
@@ -21,8 +22,11 @@ native_rc=${PIPESTATUS[0]}
 line=$(grep -E 'tests passed, [0-9]+ tests failed out of' "$log" | tail -1)
 total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
 nfail=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
-passed=$((passed + ${total:-0} - ${nfail:-0}))
+nskip=$(grep -c '(Skipped)' "$log")
+grep -E '\(Skipped\)' "$log" | sed 's/^/native: skipped /'
+passed=$((passed + ${total:-0} - ${nfail:-0} - nskip))
 failed=$((failed + ${nfail:-0}))
+skipped=$((skipped + nskip))
 [ "$native_rc" = 0 ] || [ "${nfail:-0}" != 0 ] || failed=$((failed + 1))
 
 echo "== fuzz targets, about a minute each (ASan, UBSan, leaks; the pictures' targets 2 s and 64 MiB an input)"
@@ -38,10 +42,10 @@ rm -f "$log"
 
 # win_suite ARCH: the Win32 tests of one build under Wine, in a prefix and a
 # display of their own, then the road through that build's real programs.
-# Prints one "counts P F" line last.
+# Prints one "counts P F S" line last.
 win_suite() (
   export MW4_ARCH=$1
-  p=0 f=0
+  p=0 f=0 s=0
   source scripts/wine-env.sh
   trap wine_cleanup EXIT
   work=$(mktemp -d "$WINE_RUN_DIR/work.XXXX")
@@ -72,6 +76,14 @@ win_suite() (
       timeout 600 "${WINE[@]}" "$MW4_BUILD/tests/$exe.exe" >"$log" 2>&1
     rc=$?
     echo "$1 $exe: $(tail -n 1 "$log")"
+    # Every test skipped, and every cell not shown, with its reason.
+    awk -v arch="$1" -v exe="$exe" '
+      { sub(/\r$/, "") }
+      / Skipped$/ { getline reason; sub(/\r$/, "", reason); next }
+      /^\[  SKIPPED \] [A-Za-z_]+\.[A-Za-z_]+ \(/ { printf "%s %s: skipped %s: %s\n", arch, exe, $4, reason; n++ }
+      /^not shown here/ { printf "%s %s: %s\n", arch, exe, $0; m++ }
+      END { if (n + m) printf "%s %s: %d skipped, %d cells not shown\n", arch, exe, n, m }' "$log"
+    s=$((s + $(grep -cE '^\[  SKIPPED \] [A-Za-z_]+\.[A-Za-z_]+ \(' "$log")))
     gp=$(grep -Eo '^\[  PASSED  \] [0-9]+ test' "$log" | grep -Eo '[0-9]+' | tail -1)
     gf=$(grep -Eo '^\[  FAILED  \] [0-9]+ test' "$log" | grep -Eo '[0-9]+' | tail -1)
     p=$((p + ${gp:-0})); f=$((f + ${gf:-0}))
@@ -94,19 +106,20 @@ win_suite() (
   e2e road tests/e2e/road.sh
   echo "== small and scaled screens under Wine ($1)"
   e2e screens tests/e2e/screens.sh
-  echo "counts $p $f"
+  echo "counts $p $f $s"
 )
 
 for arch in win64 win32; do
   echo "== $arch tests under Wine"
   log=$(mktemp)
   win_suite "$arch" 2>&1 | tee "$log"
-  read -r p f < <(sed -n 's/^counts //p' "$log" | tail -n 1)
+  read -r p f s < <(sed -n 's/^counts //p' "$log" | tail -n 1)
   passed=$((passed + ${p:-0}))
   failed=$((failed + ${f:-1}))
+  skipped=$((skipped + ${s:-0}))
   rm -f "$log"
 done
 
 echo
-echo "tests: $passed passed, $failed failed"
+echo "tests: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" = 0 ]
