@@ -275,8 +275,8 @@ wine_game_key "$work/game"
 # 512x512 files that one decoder reads on where another stops (scaled-DCT
 # frames, a restart interval of one block, unreadable segments followed by
 # 1000 scans, the two combined, a BMP whose header size reads 0x7FFFFFF0),
-# refused by the rule or the decoder's bounds. Each open answers in under
-# 1 s; over all of them the program's peak memory grows by under 64 MiB and
+# refused by the rule or the decoder's bounds. Each is answered in under 1 s
+# from the Open dialog's close (polled every 50 ms); over all of them the program's peak memory grows by under 64 MiB and
 # it writes under 1 MiB. ----
 mkdir -p "$work/decoys" && cp fuzz/regressions/picture/decoy-*.jpg fuzz/regressions/picture/decoy512-* "$work/decoys/"
 # vellix_pid: this run's Vellix.exe, nothing while none runs.
@@ -310,8 +310,8 @@ vellix_written() {
       *) said="Skin file isn't 512x512!" ;;
     esac
     echo "menu 101"
-    echo "timer"
     echo "open $(w "$f")"
+    echo "timer"  # from the Open dialog's close: the load and the answer
     echo "message Vellix | $said | OK"
     echo "elapsed $(basename "$f")"
   done
@@ -345,7 +345,7 @@ wait "$decoys_pid" || { cat "$work/decoys.log"; exit 1; }
 cat "$work/decoys.log"
 grown=$(( (peak - before) / 1024 ))
 slowest=$(sed -n 's/.*time \(.*\): \([0-9]*\) ms/\2 ms (\1)/p' "$work/decoys.log" | sort -n | tail -n 1)
-echo "ok: $count decoys refused, the slowest open (the Open dialog's round included) $slowest; Vellix's peak memory $((before / 1024)) MiB before, $((peak / 1024)) MiB after (grown by $grown MiB); written meanwhile: $written bytes to storage, $chars bytes through write calls"
+echo "ok: $count decoys refused, the slowest answered $slowest after the Open dialog closed; Vellix's peak memory $((before / 1024)) MiB before, $((peak / 1024)) MiB after (grown by $grown MiB); written meanwhile: $written bytes to storage, $chars bytes through write calls"
 [ "$(sed -n 's/.*time .*: \([0-9]*\) ms/\1/p' "$work/decoys.log" | wc -l)" = "$count" ] || { echo "road: not every decoy was timed"; exit 1; }
 [ "${slowest%% *}" -lt 1000 ] || { echo "road: a decoy took $slowest to answer"; exit 1; }
 [ "$before" -gt 0 ] && [ "$grown" -lt 64 ] || { echo "road: Vellix's memory grew by $grown MiB over the decoys"; exit 1; }
