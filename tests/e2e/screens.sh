@@ -7,7 +7,9 @@
 #  - a scaled screen, 144 DPI (150%): both windows keep the layout of their
 #    pixels.
 #   MW4_ARCH=win32|win64 tests/e2e/screens.sh [SCREENSHOT_FOLDER]
-set -euo pipefail
+set -Eeuo pipefail
+# A step that fails says which, even before the first line of output.
+trap 'echo "screens: line $LINENO failed (exit $?): $BASH_COMMAND"' ERR
 cd "$(dirname "$0")/../.."
 shots=${1:-}
 
