@@ -76,16 +76,6 @@ list(TRANSFORM _sources PREPEND ${_src}/)
 if(_simd)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(_cpu x86_64)
-    set(_asm x86_64/jsimdcpu.asm x86_64/jfdctflt-sse.asm
-      x86_64/jccolor-sse2.asm x86_64/jcgray-sse2.asm x86_64/jchuff-sse2.asm
-      x86_64/jcphuff-sse2.asm x86_64/jcsample-sse2.asm x86_64/jdcolor-sse2.asm
-      x86_64/jdmerge-sse2.asm x86_64/jdsample-sse2.asm x86_64/jfdctfst-sse2.asm
-      x86_64/jfdctint-sse2.asm x86_64/jidctflt-sse2.asm x86_64/jidctfst-sse2.asm
-      x86_64/jidctint-sse2.asm x86_64/jidctred-sse2.asm x86_64/jquantf-sse2.asm
-      x86_64/jquanti-sse2.asm
-      x86_64/jccolor-avx2.asm x86_64/jcgray-avx2.asm x86_64/jcsample-avx2.asm
-      x86_64/jdcolor-avx2.asm x86_64/jdmerge-avx2.asm x86_64/jdsample-avx2.asm
-      x86_64/jfdctint-avx2.asm x86_64/jidctint-avx2.asm x86_64/jquanti-avx2.asm)
     if(WIN32)
       set(_format win64)
       set(_defs -DWIN64 -D__x86_64__)
@@ -95,25 +85,13 @@ if(_simd)
     endif()
   else()
     set(_cpu i386)
-    set(_asm i386/jsimdcpu.asm i386/jfdctflt-3dn.asm
-      i386/jidctflt-3dn.asm i386/jquant-3dn.asm
-      i386/jccolor-mmx.asm i386/jcgray-mmx.asm i386/jcsample-mmx.asm
-      i386/jdcolor-mmx.asm i386/jdmerge-mmx.asm i386/jdsample-mmx.asm
-      i386/jfdctfst-mmx.asm i386/jfdctint-mmx.asm i386/jidctfst-mmx.asm
-      i386/jidctint-mmx.asm i386/jidctred-mmx.asm i386/jquant-mmx.asm
-      i386/jfdctflt-sse.asm i386/jidctflt-sse.asm i386/jquant-sse.asm
-      i386/jccolor-sse2.asm i386/jcgray-sse2.asm i386/jchuff-sse2.asm
-      i386/jcphuff-sse2.asm i386/jcsample-sse2.asm i386/jdcolor-sse2.asm
-      i386/jdmerge-sse2.asm i386/jdsample-sse2.asm i386/jfdctfst-sse2.asm
-      i386/jfdctint-sse2.asm i386/jidctflt-sse2.asm i386/jidctfst-sse2.asm
-      i386/jidctint-sse2.asm i386/jidctred-sse2.asm i386/jquantf-sse2.asm
-      i386/jquanti-sse2.asm
-      i386/jccolor-avx2.asm i386/jcgray-avx2.asm i386/jcsample-avx2.asm
-      i386/jdcolor-avx2.asm i386/jdmerge-avx2.asm i386/jdsample-avx2.asm
-      i386/jfdctint-avx2.asm i386/jidctint-avx2.asm i386/jquanti-avx2.asm)
     set(_format win32)
     set(_defs -DWIN32)
   endif()
+  # Every routine of the folder (the pinned source's, as the library's own
+  # build lists them); the *ext* files are included by the others.
+  file(GLOB _asm RELATIVE ${_src}/simd ${_src}/simd/${_cpu}/*.asm)
+  list(FILTER _asm EXCLUDE REGEX "ext-")
   # NASM run directly (one custom command a file), which keeps the C
   # compilers' flags away from it and needs no ASM language in the project.
   file(GLOB _inc ${_src}/simd/nasm/*.inc ${_src}/simd/${_cpu}/*ext*.asm)

@@ -148,25 +148,20 @@ struct BmpLayout {
 constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;
 
 bool ReadBmpLayout(const std::uint8_t* b, std::size_t n, BmpLayout& l) {
-    if (n < 14 + 12 || !picture_rule::IsBmp(b, n)) return false;
+    // The size, depth and compression as the rule reads them, from a header
+    // the rule knows that lies inside the file.
+    std::uint32_t bits = 0, compression = 0;
+    if (!picture_rule::IsBmp(b, n) || !picture_rule::BmpSize(b, n, l.width, l.height, bits, compression))
+        return false;
     const std::uint32_t headerBytes = U32(b + 14);
-    if (!picture_rule::BmpHeaderKnown(headerBytes) || headerBytes > n - 14) return false;
-    const std::uint8_t* h = b + 14;
+    l.bits = bits;
+    l.compression = compression;
     l.pixelsAt = U32(b + 10);
-    if (headerBytes == 12) {
-        l.width = U16(h + 4);
-        l.height = U16(h + 6);
-        l.bits = U16(h + 10);
-        l.compression = kRgb;
+    if (headerBytes == 12) {  // OS/2 1.x: palette entries of three bytes
         l.paletteEntryBytes = 3;
     } else {
-        const std::int32_t height = std::int32_t(U32(h + 8));
-        l.width = std::int32_t(U32(h + 4));
-        l.topDown = height < 0;
-        l.height = l.topDown ? -std::int64_t(height) : height;
-        l.bits = U16(h + 14);
-        l.compression = U32(h + 16);
-        l.paletteCount = U32(h + 32);
+        l.topDown = std::int32_t(U32(b + 22)) < 0;
+        l.paletteCount = U32(b + 46);
     }
     if (!picture_rule::SizeFits(l.width, l.height)) return false;
     l.paletteAt = 14 + headerBytes;
