@@ -39,9 +39,10 @@ std::int16_t NarrowToInt16(std::int32_t v) {
     return std::int16_t(v);
 }
 
-// Header and rows into file: a whole 24-bit buffer in one write, else one
-// write per row through a row buffer.
-void WriteTgaBody(BinFile& file, const ImageBuffer& image) {
+// Header and rows into file (a BinFile, or a ByteSink in memory): a whole
+// 24-bit buffer in one write, else one write per row through a row buffer.
+template <class Sink>
+void WriteTgaBody(Sink& file, const ImageBuffer& image) {
     std::uint8_t h[kTgaHeaderBytes] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     PutU16(h + 12, std::uint16_t(NarrowToInt16(image.Width)));
     PutU16(h + 14, std::uint16_t(NarrowToInt16(image.Height)));
@@ -82,6 +83,15 @@ void WriteTgaBody(BinFile& file, const ImageBuffer& image) {
         file.Write(row.data(), rowBytes);
     }
 }
+
+// Appends what is written to a byte vector.
+struct ByteSink {
+    std::vector<std::uint8_t>& bytes;
+    void Write(const void* data, std::size_t count) {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + count);
+    }
+};
 
 }  // namespace
 
@@ -184,6 +194,15 @@ void SaveTGA(const std::string& path, const ImageBuffer& image) {
 }
 
 void WriteTGA(BinFile& file, const ImageBuffer& image) { WriteTgaBody(file, image); }
+
+std::vector<std::uint8_t> TgaBytes(const ImageBuffer& image) {
+    std::vector<std::uint8_t> bytes;
+    const std::int64_t pixelBytes = std::int64_t(std::max(image.Width, 0)) * std::max(image.Height, 0) * 3;
+    if (pixelBytes <= kMaxPixelBytes) bytes.reserve(kTgaHeaderBytes + std::size_t(pixelBytes));
+    ByteSink sink{bytes};
+    WriteTgaBody(sink, image);
+    return bytes;
+}
 
 void CaptureImage(const plat::PictureBox& box, ImageBuffer& image) {
     const int width = plat::BoxInnerWidth(box);

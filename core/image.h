@@ -53,6 +53,8 @@ void LoadTGA(const std::string& path, ImageBuffer& image);
 void SaveTGA(const std::string& path, const ImageBuffer& image);
 // The same bytes into an open file at its current position.
 void WriteTGA(BinFile& file, const ImageBuffer& image);
+// The same bytes in memory.
+std::vector<std::uint8_t> TgaBytes(const ImageBuffer& image);
 // No skin source comes near it; a larger file is refused unread.
 constexpr std::uint64_t kMaxPictureFileBytes = 64u << 20;
 // A picture file's bytes, whole; a file larger than kMaxPictureFileBytes

@@ -4,10 +4,12 @@
 // written, so nothing outside them ever changes.
 #include <algorithm>
 #include <new>
+#include <optional>
 
 #include "core/archive.h"
 #include "core/backup.h"
 #include "core/binfile.h"
+#include "core/journal.h"
 #include "core/locator.h"
 #include "core/platform/error.h"
 #include "core/platform/platform.h"
@@ -41,8 +43,10 @@ void PlacePicture(core::BinFile& archive, std::int16_t e, Steps steps) {
     core::SeekToEntryData(archive, core::Header, *entry);
 }
 
+// The picture for entry e, side s, made in memory: the TGA bytes the
+// archive will hold at that entry's data, and where they go.
 template <class Steps>
-void WritePicture(core::BinFile& archive, std::int16_t e, int side, Steps steps) {
+core::JournalPiece MakePicture(core::BinFile& archive, std::int16_t e, int side, Steps steps) {
     PlacePicture(archive, e, steps);
     steps.alloc();
     WorkImage.Width = LoadedImage.Width;
@@ -58,7 +62,10 @@ void WritePicture(core::BinFile& archive, std::int16_t e, int side, Steps steps)
         core::ResizeImage(WorkImage, side, side);
     }
     steps.write();
-    core::WriteTGA(archive, WorkImage);
+    core::JournalPiece piece{archive.Tell(), core::TgaBytes(WorkImage)};
+    // Never a byte outside the entry: the picture fills its data exactly.
+    if (piece.bytes.size() != std::size_t(EntryAt(e)->StoredSize)) core::Raise(core::err::Overflow, "Overflow");
+    return piece;
 }
 
 struct MipSteps {
@@ -181,16 +188,26 @@ bool SlotFitsOnHandle(core::BinFile& archive, const char* name, const std::vecto
     return false;
 }
 
+// What the journal of an insert takes on the drive, at most.
+std::uint64_t JournalRoom() {
+    std::uint64_t bytes = 4096 + std::uint64_t(core::TgaLength(core::kLobbySide));
+    for (int k = 0; k < core::kMipLevels; ++k) bytes += std::uint64_t(core::TgaLength(core::MipSide(k)));
+    return bytes;
+}
+
 // Before the first backup: room on the game's drive for every backup the
-// insert will make. False, after a message with both figures, when too little.
+// insert will make, and for its journal. False, after a message with both
+// figures, when too little.
 bool EnoughRoomForBackups() {
-    std::uint64_t needed = 0;
+    std::uint64_t needed = JournalRoom();
+    bool backups = false;
     for (const char* name : {kTexturesArchive, kPropsArchive}) {
         const std::string archive = core::GamePath(name);
         if (core::HasBackup(name) || !core::FileExists(archive, 0)) continue;
         needed += core::FileLength(archive);
+        backups = true;
     }
-    return core::EnoughRoom(needed, "Backing up", "insert");
+    return core::EnoughRoom(needed, backups ? "Backing up" : "Inserting the skin", "insert");
 }
 
 // The steps that trap every run-time error (7 to 23).
@@ -211,10 +228,37 @@ bool LobbyPictureFits(int slot) {
     return fits;
 }
 
+// Opens an archive the insert writes; false, after the message that says
+// so, when another program (the running game) holds it: nothing is written
+// and Vellix goes on.
+bool OpenToWrite(std::optional<core::BinFile>& archive, const char* name) {
+    try {
+        archive.emplace(core::GamePath(name), core::OpenMode::Existing);
+        return true;
+    } catch (const core::Error& e) {
+        if (e.number != core::err::PermissionDenied || !core::FileExists(core::GamePath(name), core::kAnyFile)) throw;
+    }
+    plat::SetHourglass(false);
+    core::Say(core::BareName(name) +
+                  " is in use by another program, so nothing was written and both archives were left as they "
+                  "were.\nClose the game and insert the skin again.",
+              plat::kMbCritical);
+    return false;
+}
+
+// Puts each piece where it belongs, then the archive on the disk.
+void WritePieces(core::BinFile& archive, const core::JournalArchive& part) {
+    for (const core::JournalPiece& piece : part.pieces) {
+        archive.Seek(piece.offset);
+        archive.Write(piece.bytes.data(), piece.bytes.size());
+    }
+    archive.FlushToDisk();
+}
+
 void InsertTrapped() {
     const int slot = CurrentSlot;
     LastStep = "Before Check Patch";
-    bool patched = TexturesPatched();
+    const bool patched = TexturesPatched();
     LastStep = "After Check Patch";
     LastStep = "Alloc directory";
     if (core::Directory.size() > 1) core::Directory.resize(1);
@@ -225,41 +269,9 @@ void InsertTrapped() {
         return;
     }
     view::SetStatus(std::string("Quick Patching ") + kTexturesArchive);  // shows at the next repaint only
-    // Every picture the insert will write is placed before the first is
-    // written, so that a damaged archive raises its error with no byte of
-    // either archive changed (the same error, at the same step, as the write
-    // would raise).
     if (!LobbyPictureFits(slot)) return;
-    {
-        const std::string path = core::GamePath(kTexturesArchive);
-        LastStep = "Before Open " + path;
-        core::BinFile archive(path, core::OpenMode::Existing);
-        LastStep = "After Open " + path;
-        core::ReadArchiveDirectory(archive, [](std::size_t i) {
-            LastStep = "After Dynamic Alloc Directory " + std::to_string(i + 1);
-        });
-        // The archive may have been replaced since it was checked (the backup
-        // copy can take seconds): judged again here, on this handle.
-        if (!SlotFitsOnHandle(archive, kTexturesArchive, TextureEntries(slot), slot)) return;
-        for (int k = 0; k < core::kMipLevels; ++k)
-            PlacePicture(archive, core::TextureIndex[std::size_t(slot)][std::size_t(k)], MipSteps{slot, k});
-        for (int k = 0; k < core::kMipLevels; ++k) {
-            WritePicture(archive, core::TextureIndex[std::size_t(slot)][std::size_t(k)], core::MipSide(k),
-                         MipSteps{slot, k});
-            if (k == 0) {
-                // Kept for those who look for it; failing to write it (no
-                // permission on the drive's root) must not stop the insert.
-                try {
-                    core::SaveTGA("c:\\test.tga", WorkImage);
-                } catch (const core::Error&) {
-                }
-            }
-        }
-        LastStep = "Out of TGA 5";
-        // On the disk before "Done." can be said of it.
-        archive.FlushToDisk();
-        archive.Close();
-    }
+    // Both archives and both backups are in place before either archive is
+    // written, so that the insert is one step across the pair.
     if (!core::FileExists(core::GamePath(kPropsArchive), 0)) {
         core::Say("Mechwarrior path is invalid!", plat::kMbCritical);
         throw core::EndProgram{};
@@ -277,27 +289,84 @@ void InsertTrapped() {
     }
     plat::SetHourglass(true);
     LastStep = "Checking Patched Props";
-    patched = PropsPatched();
+    const bool propsPatched = PropsPatched();
     LastStep = "Clearing Directory";
     core::Directory.clear();
-    if (!patched) {
+
+    // Every picture is made and placed, on the handles that will write
+    // them, before the first byte is written: a damaged archive raises its
+    // error with no byte of either archive changed.
+    core::Journal journal;
+    journal.slot = slot;
+    std::optional<core::BinFile> textures, props;
+    const std::string texturesPath = core::GamePath(kTexturesArchive);
+    LastStep = "Before Open " + texturesPath;
+    if (!OpenToWrite(textures, kTexturesArchive)) return;
+    LastStep = "After Open " + texturesPath;
+    core::ReadArchiveDirectory(*textures, [](std::size_t i) {
+        LastStep = "After Dynamic Alloc Directory " + std::to_string(i + 1);
+    });
+    // The archive may have been replaced since it was checked (the backup
+    // copies can take seconds): judged again here, on this handle.
+    if (!SlotFitsOnHandle(*textures, kTexturesArchive, TextureEntries(slot), slot)) return;
+    for (int k = 0; k < core::kMipLevels; ++k)
+        PlacePicture(*textures, core::TextureIndex[std::size_t(slot)][std::size_t(k)], MipSteps{slot, k});
+    journal.archives.push_back(core::IdentifyArchive(*textures, kTexturesArchive));
+    for (int k = 0; k < core::kMipLevels; ++k) {
+        journal.archives[0].pieces.push_back(MakePicture(
+            *textures, core::TextureIndex[std::size_t(slot)][std::size_t(k)], core::MipSide(k), MipSteps{slot, k}));
+        if (k == 0) {
+            // Kept for those who look for it; failing to write it (no
+            // permission on the drive's root) must not stop the insert.
+            try {
+                core::SaveTGA("c:\\test.tga", WorkImage);
+            } catch (const core::Error&) {
+            }
+        }
+    }
+    LastStep = "Out of TGA 5";
+    if (propsPatched) {
+        view::SetStatus(std::string("Quick Patching ") + kPropsArchive);
+        view::RepaintStatus();
+        const std::string path = core::GamePath(kPropsArchive);
+        LastStep = "Open File " + path;
+        if (!OpenToWrite(props, kPropsArchive)) return;
+        core::ReadArchiveDirectory(*props, [](std::size_t i) { LastStep = "Alloc Directory" + std::to_string(i + 1); });
+        if (!SlotFitsOnHandle(*props, kPropsArchive, LobbyEntries(slot), slot)) return;
+        journal.archives.push_back(core::IdentifyArchive(*props, kPropsArchive));
+        journal.archives[1].pieces.push_back(
+            MakePicture(*props, core::LobbyIndex[std::size_t(slot)], core::kLobbySide, LobbySteps{slot}));
+    }
+
+    // The journal first, on the disk; from then on a kill or a power cut is
+    // finished by the next start of either program. Then the archives, each
+    // on the disk before the journal goes and "Done." can be said.
+    LastStep = "Writing " + core::GamePath(core::kJournalFile);
+    try {
+        core::WriteJournal(journal);
+    } catch (const core::Error& e) {
+        if (e.number != core::err::DiskFull) throw;
         plat::SetHourglass(false);
+        core::Say("The drive of " + core::MechPath +
+                      " is full, so nothing was written and both archives were left as they were.\nMake " +
+                      std::to_string(JournalRoom() / 1000000 + 1) + " MB free there and insert the skin again.",
+                  plat::kMbCritical);
+        return;
+    }
+    LastStep = "SaveTGA 0";
+    WritePieces(*textures, journal.archives[0]);
+    textures->Close();
+    if (props) {
+        LastStep = "props SaveTGA " + std::to_string(slot);
+        WritePieces(*props, journal.archives[1]);
+        props->Close();
+    }
+    core::RemoveJournal();
+    plat::SetHourglass(false);
+    if (!propsPatched) {
         plat::ShowMessage("The Morrent is required to use the Vellix tool!", plat::kMbOk, "props.mw4 not patched!");
         return;
     }
-    view::SetStatus(std::string("Quick Patching ") + kPropsArchive);
-    view::RepaintStatus();
-    {
-        const std::string path = core::GamePath(kPropsArchive);
-        LastStep = "Open File " + path;
-        core::BinFile archive(path, core::OpenMode::Existing);
-        core::ReadArchiveDirectory(archive, [](std::size_t i) { LastStep = "Alloc Directory" + std::to_string(i + 1); });
-        if (!SlotFitsOnHandle(archive, kPropsArchive, LobbyEntries(slot), slot)) return;
-        WritePicture(archive, core::LobbyIndex[std::size_t(slot)], core::kLobbySide, LobbySteps{slot});
-        archive.FlushToDisk();
-        archive.Close();
-    }
-    plat::SetHourglass(false);
     view::SetStatus("Done.");
     view::RepaintStatus();
 }
@@ -340,6 +409,8 @@ void InsertSkin() {
         throw core::EndProgram{};
     }
     core::TellOfVirtualStore();
+    // An insert that was stopped is finished before another begins.
+    if (!core::FinishJournal()) return;
     // What a killed command left goes first: it neither takes the room the
     // backups need nor stands in their way.
     core::RemoveLeftovers();

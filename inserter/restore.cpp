@@ -1,6 +1,7 @@
 // Edit > Restore to Original: both backups copied back over the archives.
 #include "core/backup.h"
 #include "core/binfile.h"
+#include "core/journal.h"
 #include "core/locator.h"
 #include "core/platform/platform.h"
 #include "core/program.h"
@@ -14,7 +15,9 @@ void RestoreOriginal() {
                                          plat::kMbYesNoInformation, "Continue?");
     if (answer == plat::kIdNo) return;
     core::TellOfVirtualStore();
-
+    // A stopped insert is finished first: the restore then replaces what it
+    // wrote, never half of it.
+    if (!core::FinishJournal()) return;
     core::RemoveLeftovers();
     if (!core::EnoughRoomToRestore()) return;
     bool restored = true;

@@ -5,6 +5,7 @@
 
 #include "core/archive.h"
 #include "core/binfile.h"
+#include "core/journal.h"
 #include "core/locator.h"
 #include "core/platform/platform.h"
 #include "core/program.h"
@@ -69,6 +70,9 @@ bool Outside(std::int16_t position) {
 void Startup() {
     view::SetCaption(core::VersionCaption("Vellix", view::ProgramVersion()));
     if (!core::LocateGame()) throw core::EndProgram{};
+    // An insert that was stopped is finished before anything reads the
+    // archives; one that cannot be finished now is told of, and kept.
+    core::FinishJournal();
     const std::string created = "An index of the skins must be created to be patch independent.";
     if (core::FileExists(core::GamePath(core::kTextureIndexFile), 0))
         ReadTextureIndex(core::GamePath(core::kTextureIndexFile));

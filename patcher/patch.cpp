@@ -9,6 +9,7 @@
 #include "core/archive.h"
 #include "core/backup.h"
 #include "core/binfile.h"
+#include "core/journal.h"
 #include "core/locator.h"
 #include "core/platform/error.h"
 #include "core/platform/picture_rule.h"
@@ -406,6 +407,7 @@ void PatchCommand() {
     }
     // What a killed command left goes first, so that it neither takes the
     // room the patch needs nor stands in its way.
+    if (!core::FinishJournal()) return finish();
     core::RemoveLeftovers();
     if (!EnoughRoomToPatch()) return finish();
     // An archive about to be backed up must be whole: a damaged one is left

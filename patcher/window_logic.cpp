@@ -2,6 +2,7 @@
 #include "core/archive.h"
 #include "core/backup.h"
 #include "core/binfile.h"
+#include "core/journal.h"
 #include "core/locator.h"
 #include "core/platform/error.h"
 #include "core/program.h"
@@ -41,6 +42,9 @@ void Startup() {
     }
     plat::RemoveFile(probe);
     if (!core::LocateGame()) throw core::EndProgram{};
+    // An insert Vellix could not finish is finished here too (or told of,
+    // and kept).
+    core::FinishJournal();
 }
 
 plat::Region MakeWindowRegion(const plat::PictureBox& picture) {
@@ -124,6 +128,7 @@ void RestoreCommand() {
     }
     if (plat::ShowMessage("Restore from backup?", plat::kMbYesNoWarning, "Are you sure?") == plat::kIdNo) return;
     core::TellOfVirtualStore();
+    if (!core::FinishJournal()) return;
     core::RemoveLeftovers();
     if (!core::EnoughRoomToRestore()) return;
     // Each copy is checked and says so when it was not made; the props

@@ -9,7 +9,8 @@
 // states a power cut there may leave; on each of them:
 //  - the original bytes of each archive are in the archive or in its backup,
 //    and a backup that exists holds what it was made of;
-//  - Vellix starts;
+//  - Vellix starts, and after the insert's states both archives are then as
+//    they were or both as the insert writes them;
 //  - when the command said it succeeded, every state a cut right after it
 //    may leave holds what it said;
 // and on a sample of them (on every one with MW4_CRASH_FULL=1, which
@@ -82,7 +83,11 @@ public:
     // Runs command on the folder as it is, recorded; then explores every
     // point of the record. claim: what the command must have left when it
     // said it succeeded.
-    void Explore(const char* name, const std::function<bool()>& command, const Pair& kept, const Pair& claim) {
+    // whole: for the insert, the archives as they were before it; once a
+    // program has started on what a cut left, both must be those, or both
+    // what the insert writes.
+    void Explore(const char* name, const std::function<bool()>& command, const Pair& kept, const Pair& claim,
+                 const Pair* whole = nullptr) {
         const FolderImage before = plat::portable::ReadFolder(Folder());
         beforeCommand = [] {
             plat::portable::ResetRecord();
@@ -110,6 +115,7 @@ public:
             if (point == events.size()) EXPECT_TRUE(Archives() == claim) << "success said before it was on the disk";
             plat::portable::WriteFolder(Folder(), state.files);
             EXPECT_TRUE(StartVellix()) << LastMessage();
+            if (whole) EXPECT_TRUE(Archives() == *whole || Archives() == claim) << "an insert left torn";
             if (i % stride == 0) {
                 NextCommands(state.files, kept);
                 ++followed;
@@ -144,13 +150,13 @@ TEST_F(Crashes, VellixsRestore) {
 
 TEST_F(Crashes, TheInsertWithBackupsInPlace) {
     PutAll(patched, &original);
-    Explore("the insert, backups in place", [this] { return Insert(); }, original, inserted);
+    Explore("the insert, backups in place", [this] { return Insert(); }, original, inserted, &patched);
 }
 
 // Archives another tool prepared: what the insert backs up is the patched pair.
 TEST_F(Crashes, TheInsertWithBackupsToMake) {
     PutAll(patched, nullptr);
-    Explore("the insert, backups to make", [this] { return Insert(); }, patched, inserted);
+    Explore("the insert, backups to make", [this] { return Insert(); }, patched, inserted, &patched);
 }
 
 }  // namespace

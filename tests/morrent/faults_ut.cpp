@@ -178,6 +178,10 @@ void WalkTheInsert(Faults& t, bool backups) {
                 EXPECT_TRUE(t.Archives() == inserted) << "success shown with a wrong result";
             }
             t.ExpectBackupsOf(kept);
+            // The next start finishes a stopped insert: both archives as
+            // they were, or both as the insert writes them.
+            EXPECT_TRUE(t.StartVellix()) << t.LastMessage();
+            EXPECT_TRUE(t.Archives() == patched || t.Archives() == inserted) << "an insert left torn";
             // The player inserts again, then restores.
             ASSERT_TRUE(t.Insert()) << (portable::Messages().empty() ? "" : portable::Messages().back().text);
             EXPECT_TRUE(t.Archives() == inserted);

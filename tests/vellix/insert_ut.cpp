@@ -67,7 +67,9 @@ TEST_F(Insert, TooLittleRoomForTheBackupsChangesNothing) {
     Started();
     Load();
     const auto textures = ReadBytes(Resource("textures.mw4")), props = ReadBytes(Resource("props.mw4"));
-    const std::uint64_t needed = textures.size() + props.size();
+    // Both backups, and the journal: the seven pictures and a page.
+    std::uint64_t needed = textures.size() + props.size() + 4096 + core::TgaLength(core::kLobbySide);
+    for (int k = 0; k < core::kMipLevels; ++k) needed += core::TgaLength(core::MipSide(k));
     portable::SetFreeBytes(1048576 + 7);
     EXPECT_TRUE(Run(20));
     ASSERT_EQ(portable::Messages().size(), 1u);
