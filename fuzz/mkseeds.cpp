@@ -13,6 +13,8 @@
 
 #include "core/archive.h"
 #include "core/binfile.h"
+#include "core/journal.h"
+#include "core/locator.h"
 #include "core/skins.h"
 #include "tools/pictures/hostile.h"
 #include "tools/pictures/jpegwrite.h"
@@ -224,6 +226,34 @@ int main(int argc, char** argv) {
     const Bytes prepared = Archive(Slot9Prepared(), -1, true, true),
                 preparedProps = Archive(PropEntries(core::TgaLength(32)), -1, true, true);
     Put(index, "slot-9-prepared", Join({prepared, preparedProps, TextureIndexFile(), LobbyIndexFile()}));
+
+    // A stopped insert's journal beside the archives it was written for, and
+    // beside others.
+    const fs::path journal = root / "journal";
+    {
+        const Bytes small = Archive({{"textures\\skin9_0.tga", 64}, {"other.tga", 16}}),
+                    smallProps = Archive({{"lobbyskin9.tga", 32}});
+        core::Journal j;
+        j.slot = 9;
+        for (const auto& [name, bytes] : {std::pair{core::kTexturesArchive, small}, std::pair{core::kPropsArchive, smallProps}}) {
+            const fs::path scratch = root / "journal-scratch";
+            Put(root, "journal-scratch", bytes);
+            core::BinFile file(scratch.string(), core::OpenMode::Read);
+            core::ReadArchiveDirectory(file);
+            core::JournalArchive a = core::IdentifyArchive(file, name);
+            const core::ArchiveEntry& e = core::Directory[0];
+            a.pieces.push_back({std::uint64_t(core::EntryDataPosition(core::Header, e)),
+                                Bytes(std::size_t(e.StoredSize), 0xA5)});
+            file.Close();
+            fs::remove(scratch);
+            j.archives.push_back(std::move(a));
+        }
+        const Bytes encoded = core::EncodeJournal(j);
+        Put(journal, "whole", Join({small, smallProps, encoded}));
+        Put(journal, "other-archives", Join({smallProps, small, encoded}));
+        Put(journal, "torn", Join({small, smallProps, Cut(encoded, encoded.size() / 2)}));
+        Put(journal, "no-archives", Join({{}, {}, encoded}));
+    }
 
     const fs::path blob = root / "blob";
     auto piece = [](int p, const Bytes& b) {

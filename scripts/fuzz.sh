@@ -31,7 +31,7 @@ while [ $# -gt 0 ]; do
     *) targets+=("$1"); shift ;;
   esac
 done
-[ ${#targets[@]} -gt 0 ] || targets=(archive tga picture index blob header)
+[ ${#targets[@]} -gt 0 ] || targets=(archive tga picture index blob header journal)
 
 if [ "$build" = 1 ]; then
   cmake --preset fuzz >/dev/null && cmake --build --preset fuzz >/dev/null || exit 1
