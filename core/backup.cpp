@@ -85,8 +85,9 @@ Cause WhyNotCopied(const std::string& source, const std::string& target, const p
                    std::uint64_t needed) {
     constexpr int kSharingViolation = 32, kLockViolation = 33, kDiskFull = 112, kHandleDiskFull = 39,
                   kCancelled = 1223;
-    if (result.aborted || result.code == kCancelled)
-        return {"the copy was cancelled", "Try again when you are ready."};
+    // The shell's "aborted" is trusted last: a shell may report a copy a
+    // full disk stopped as cancelled (Wine's does), so the files and the
+    // drive are asked first.
     try {
         BinFile probe(source, OpenMode::Read);
         probe.Close();
@@ -113,6 +114,8 @@ Cause WhyNotCopied(const std::string& source, const std::string& target, const p
     }
     if (plat::FreeBytes(MechPath) < needed || result.code == kDiskFull || result.code == kHandleDiskFull)
         return DiskFull();
+    if (result.aborted || result.code == kCancelled)
+        return {"the copy was cancelled", "Try again when you are ready."};
     if (result.code == kSharingViolation || result.code == kLockViolation)
         return {"a file is in use by another program (is the game running?)", kInUseAdvice};
     if (result.code == 0) return {"the copy did not read back as the file", "Check the drive for errors and try again."};

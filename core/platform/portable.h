@@ -69,6 +69,9 @@ std::vector<ShellCopyRecord>& ShellCopies();
 inline long long ShellCopyLimit = -1;
 // Stand-in for a shell copy that fails outright (nothing is written).
 inline bool ShellCopyFails = false;
+// Stand-in for a shell that reports a copy stopped by a full disk as
+// aborted, as if Cancel had been pressed (Wine's does).
+inline bool ShellFullDiskAborts = false;
 
 // The folder that holds the program, as ProgramFolder reports it (a system
 // path); empty: the folder of the running executable.

@@ -123,6 +123,12 @@ TEST_F(Backup, ACopyNotMadeNamesItsCause) {
          "the copy was cancelled.\nIt was left as it was. Try again when you are ready."},
         {"disk full", [](Backup&) { portable::SetFreeBytes(0); },
          "the disk is full.\nIt was left as it was. Make room on the drive and try again."},
+        {"disk full, the shell saying aborted",
+         [](Backup&) {
+             portable::SetFreeBytes(0);
+             portable::ShellFullDiskAborts = true;
+         },
+         "the disk is full.\nIt was left as it was. Make room on the drive and try again."},
         {"archive in use", [](Backup& t) { portable::LockFile(t.System("props.mw4"), -1); },
          "props.mw4 is in use by another program (is the game running?).\nIt was left as it was. " + advice},
         {"folder not writable",
@@ -218,6 +224,12 @@ TEST_F(Restoring, ARestoreNotMadeLeavesTheArchiveAsItWas) {
         {"cancelled", [](Restoring&) { portable::ShellCopyLimit = 1; },
          head + "the copy was cancelled" + kept + "Try again when you are ready."},
         {"disk full", [](Restoring&) { portable::SetFreeBytes(2); },
+         head + "the disk is full" + kept + "Make room on the drive and try again."},
+        {"disk full, the shell saying aborted",
+         [](Restoring&) {
+             portable::SetFreeBytes(2);
+             portable::ShellFullDiskAborts = true;
+         },
          head + "the disk is full" + kept + "Make room on the drive and try again."},
         {"backup in use", [](Restoring& t) { portable::LockFile(t.System("props.mw4b"), -1); },
          head + "props.mw4b is in use by another program (is the game running?)" + kept +

@@ -22,6 +22,7 @@ void ResetShell() {
     g_copies.clear();
     ShellCopyLimit = -1;
     ShellCopyFails = false;
+    ShellFullDiskAborts = false;
 }
 }  // namespace portable
 
@@ -103,6 +104,7 @@ ShellCopyResult ShellFileCopy(WindowHandle owner, const std::string& fromList, c
     }
     if (!Fits(static_cast<long long>(size))) {
         CopyBytes(from, to, std::uint64_t(portable::FreeBytesLeft()));
+        if (portable::ShellFullDiskAborts) return Undone(to, kCancelled, true);
         return Undone(to, kDiskFull, false);
     }
     if (CopyBytes(from, to, size) != size) return Undone(to, kDeviceError, false);
