@@ -343,19 +343,12 @@ void ShowArchiveNotWhole(const std::string& name, Soundness why) {
 
 void ShowArchiveInUse(const std::string& name, const std::string& command) {
     // The game holds the archive, sharing reading only; a virus scanner may
-    // hold the new file beside it, sharing all but its removal.
-    // The probe opens only an archive that is there: opening a missing one
-    // for writing would make it.
-    bool archiveHeld = FileExists(GamePath(name), kAnyFile);
-    if (archiveHeld) {
-        try {
-            BinFile probe(GamePath(name), OpenMode::Existing);
-            probe.Close();
-            archiveHeld = false;
-        } catch (const Error&) {
-        }
-    }
-    if (archiveHeld || !FileExists(GamePath(NewArchiveName(name)), kAnyFile)) {
+    // hold the archive or the new file beside it, sharing all but their
+    // removal. Whichever refuses an open that shares nothing is held; the
+    // archive is named when both are, or when the hold has cleared.
+    const std::string copy = GamePath(NewArchiveName(name));
+    const bool archiveHeld = plat::HeldOpen(GamePath(name));
+    if (archiveHeld || !FileExists(copy, kAnyFile) || !plat::HeldOpen(copy)) {
         ShowCritical(name + " is in use by another program, so it was left as it was.\nClose the game and " +
                      command + " again.");
         return;

@@ -103,6 +103,11 @@ inline std::uint64_t FreeBytes(const std::string& folder) {
     std::uint64_t bytes = 0;
     return TryFreeBytes(folder, bytes) ? bytes : UINT64_MAX;
 }
+// True when another program has the file open, whatever it shares with
+// others: an open for reading that shares nothing is refused with a sharing
+// violation (CreateFileA, share mode 0). Tells which of two files a failed
+// rename was held up by; false for a missing file.
+bool HeldOpen(const std::string& path);
 // Attributes to normal (clears read-only, hidden, system, archive).
 void SetAttributesNormal(const std::string& path);
 void RemoveFile(const std::string& path);  // raises when the file cannot be deleted

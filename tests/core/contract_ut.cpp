@@ -59,20 +59,19 @@ std::shared_ptr<void> File(const std::string& path) {
     return nullptr;
 }
 
-}  // namespace
-
-TEST(FileContract, EveryServiceInEverySituation) {
+// Every cell of the table: of the read-only row alone, or of every other row.
+void CheckCells(bool readOnlyRow) {
     using testsupport::Hold;
     const Situation situations[] = {
         {"a missing file", [](const TempDir&, const std::string&) { return std::shared_ptr<void>(); },
          {{"open", "53"}, {"open for writing", "ok"}, {"open existing", "53"},
           {"create", "ok"}, {"remove", "53"}, {"attributes", "53"},
-          {"replace it", "ok"}, {"rename it", "-"}, {"find", "false"}, {"find any", "false"}, {"copy it", "fails"}}},
+          {"replace it", "ok"}, {"rename it", "-"}, {"find", "false"}, {"find any", "false"}, {"held open", "false"}, {"copy it", "fails"}}},
         {"a file in a missing folder",
          [](const TempDir&, const std::string&) { return std::shared_ptr<void>(); },
          {{"open", "76"}, {"open for writing", "76"}, {"open existing", "76"},
           {"create", "76"}, {"remove", "53"}, {"attributes", "53"},
-          {"replace it", "-"}, {"rename it", "-"}, {"find", "false"}, {"find any", "false"}, {"copy it", "fails"}}},
+          {"replace it", "-"}, {"rename it", "-"}, {"find", "false"}, {"find any", "false"}, {"held open", "false"}, {"copy it", "fails"}}},
         {"a read-only file",
          [](const TempDir&, const std::string& path) {
              File(path);
@@ -81,7 +80,7 @@ TEST(FileContract, EveryServiceInEverySituation) {
          },
          {{"open", "ok"}, {"open for writing", "75"}, {"open existing", "75"},
           {"create", "75"}, {"remove", "75"}, {"attributes", "ok"},
-          {"replace it", "70"}, {"rename it", "true"}, {"find", "true"}, {"find any", "true"}, {"copy it", "ok"}}},
+          {"replace it", "70"}, {"rename it", "true"}, {"find", "true"}, {"find any", "true"}, {"held open", "false"}, {"copy it", "ok"}}},
         {"a hidden and system file",
          [](const TempDir&, const std::string& path) {
              File(path);
@@ -90,7 +89,7 @@ TEST(FileContract, EveryServiceInEverySituation) {
          },
          {{"open", "ok"}, {"open for writing", "ok"}, {"open existing", "ok"},
           {"create", "-"}, {"remove", "ok"}, {"attributes", "ok"},
-          {"replace it", "-"}, {"rename it", "true"}, {"find", "false"}, {"find any", "true"}, {"copy it", "ok"}}},
+          {"replace it", "-"}, {"rename it", "true"}, {"find", "false"}, {"find any", "true"}, {"held open", "false"}, {"copy it", "ok"}}},
         {"a folder where a file is expected",
          [](const TempDir&, const std::string& path) {
              std::filesystem::create_directory(path);
@@ -98,26 +97,26 @@ TEST(FileContract, EveryServiceInEverySituation) {
          },
          {{"open", "75"}, {"open for writing", "75"}, {"open existing", "75"},
           {"create", "75"}, {"remove", "75"}, {"attributes", "ok"},
-          {"replace it", "75"}, {"rename it", "-"}, {"find", "false"}, {"find any", "false"}, {"copy it", "-"}}},
+          {"replace it", "75"}, {"rename it", "-"}, {"find", "false"}, {"find any", "false"}, {"held open", "-"}, {"copy it", "-"}}},
         {"a file held for good, sharing nothing",
          [](const TempDir&, const std::string& path) { return File(path), testsupport::HoldFile(path, Hold::Exclusive); },
          {{"open", "70"}, {"open for writing", "70"}, {"open existing", "70"},
           {"create", "70"}, {"remove", "70"}, {"attributes", "ok"},
-          {"replace it", "70"}, {"rename it", "70"}, {"find", "true"}, {"find any", "true"}, {"copy it", "fails"}}},
+          {"replace it", "70"}, {"rename it", "70"}, {"find", "true"}, {"find any", "true"}, {"held open", "true"}, {"copy it", "fails"}}},
         {"a file held as the game holds its archives, sharing reading",
          [](const TempDir&, const std::string& path) {
              return File(path), testsupport::HoldFile(path, Hold::SharesReading);
          },
          {{"open", "ok"}, {"open for writing", "70"}, {"open existing", "70"},
           {"create", "70"}, {"remove", "70"}, {"attributes", "ok"},
-          {"replace it", "70"}, {"rename it", "70"}, {"find", "true"}, {"find any", "true"}, {"copy it", "ok"}}},
+          {"replace it", "70"}, {"rename it", "70"}, {"find", "true"}, {"find any", "true"}, {"held open", "true"}, {"copy it", "ok"}}},
         {"a file held as a virus scanner holds it, sharing all but removal",
          [](const TempDir&, const std::string& path) {
              return File(path), testsupport::HoldFile(path, Hold::SharesAllButRemoval);
          },
          {{"open", "ok"}, {"open for writing", "ok"}, {"open existing", "ok"},
           {"create", "ok"}, {"remove", "70"}, {"attributes", "ok"},
-          {"replace it", "70"}, {"rename it", "70"}, {"find", "true"}, {"find any", "true"}, {"copy it", "ok"}}},
+          {"replace it", "70"}, {"rename it", "70"}, {"find", "true"}, {"find any", "true"}, {"held open", "true"}, {"copy it", "ok"}}},
     };
     const std::map<std::string, std::function<std::string(const TempDir&, const std::string&)>> services = {
         {"open", [](const TempDir&, const std::string& p) {
@@ -151,6 +150,9 @@ TEST(FileContract, EveryServiceInEverySituation) {
         {"find any", [](const TempDir&, const std::string& p) {
              return Outcome([&] { return std::string(plat::FindMatch(p, core::kAnyFile) ? "true" : "false"); });
          }},
+        {"held open", [](const TempDir&, const std::string& p) {
+             return std::string(plat::HeldOpen(p) ? "true" : "false");
+         }},
         {"copy it", [](const TempDir& dir, const std::string& p) {
              const plat::ShellCopyResult result = core::ShellCopy(p, dir / "copy", "Backing Up", 0);
              return std::string(result.code == 0 && std::filesystem::exists(dir / "copy") ? "ok" : "fails");
@@ -158,22 +160,32 @@ TEST(FileContract, EveryServiceInEverySituation) {
     };
     for (const Situation& s : situations)
         for (const auto& [service, expected] : s.expected) {
-            if (expected == "-") continue;
+            if (expected == "-" || (std::string(s.what) == "a read-only file") != readOnlyRow) continue;
             TempDir dir;
             const bool inMissingFolder = std::string(s.what) == "a file in a missing folder";
             const std::string path = inMissingFolder ? dir / "gone/x" : dir / "x";
             std::shared_ptr<void> held = s.make(dir, path);
-            if (std::string(s.what) == "a read-only file" && expected != "ok" && expected != "true" &&
-                !testsupport::ReadOnlyRefusesWrites(path)) {
-                std::printf("not shown here (read-only files are written anyway): %s: %s\n", s.what,
-                            service.c_str());
-                plat::SetAttributesNormal(path);
-                continue;
-            }
             EXPECT_EQ(services.at(service)(dir, path), expected) << s.what << ": " << service;
             held.reset();
             if (std::filesystem::exists(path)) plat::SetAttributesNormal(path);
         }
+}
+
+}  // namespace
+
+TEST(FileContract, EveryServiceInEverySituation) { CheckCells(false); }
+
+// Where read-only files are written anyway (Wine run as root, a root that
+// ignores permissions), the row cannot be shown: a skip, with its reason.
+TEST(FileContract, EveryServiceOnAReadOnlyFile) {
+    TempDir dir;
+    const std::string probe = dir / "probe";
+    testsupport::WriteBytes(probe, {1});
+    testsupport::MakeReadOnly(probe);
+    const bool shown = testsupport::ReadOnlyRefusesWrites(probe);
+    plat::SetAttributesNormal(probe);
+    if (!shown) GTEST_SKIP() << "read-only files are written anyway here (run as root?)";
+    CheckCells(true);
 }
 
 // A full disk: a file written past the drive's room fails with 61 ("Disk

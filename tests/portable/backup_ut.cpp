@@ -252,9 +252,9 @@ TEST_F(Restoring, ARestoreNotMadeLeavesTheArchiveAsItWas) {
     }
 }
 
-// A virus scanner that holds the new file beside the archive (it lets it be
-// written, never renamed or removed) is named as the cause, and the file it
-// holds by its own name: the backup's temporary, the restore's new archive.
+// A virus scanner that holds a file (it lets it be written, never renamed or
+// removed) is named as the cause, and the file it holds by its own name: the
+// backup's temporary, the restore's new archive, the archive itself.
 TEST_F(Restoring, ATemporaryHeldByAScannerIsNamed) {
     const std::string heldNewArchive =
         "resource\\props.mw4.tmp is in use by another program, so resource\\props.mw4 was left as it was.\nClose the "
@@ -281,11 +281,17 @@ TEST_F(Restoring, ATemporaryHeldByAScannerIsNamed) {
              return RestoreFile("resource\\props.mw4", 0);
          },
          heldNewArchive},
+        // The scanner holds the archive itself: the archive is named, not the
+        // new file the rename could not put in its place.
+        {"the archive, at the restore's rename", "props.mw4", [] { return RestoreFile("resource\\props.mw4", 0); },
+         "resource\\props.mw4 is in use by another program, so it was left as it was.\nClose the game and restore "
+         "again."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         portable::Reset();
         if (!fs::exists(Path("props.mw4b"))) testsupport::WriteBytes(Path("props.mw4b"), backup);
+        if (std::string(c.held) == "props.mw4") testsupport::WriteBytes(Path("props.mw4"), archive);
         portable::LockFile(System(c.held), -1, portable::Hold::SharesAllButRemoval);
         EXPECT_FALSE(c.command());
         EXPECT_EQ(testsupport::MessageTexts(), std::vector<std::string>{c.message});
@@ -294,7 +300,7 @@ TEST_F(Restoring, ATemporaryHeldByAScannerIsNamed) {
         else
             EXPECT_EQ(std::string(c.what), "the restore's new archive, with no archive");
         portable::ResetFaults();
-        fs::remove(Path(c.held));
+        if (std::string(c.held) != "props.mw4") fs::remove(Path(c.held));
     }
 }
 

@@ -274,6 +274,12 @@ bool RenameToFreeName(const std::string& from, const std::string& to) {
     return true;
 }
 
+bool HeldOpen(const std::string& path) {
+    // Every hold refuses removal: that is what any holder denies an open
+    // that shares nothing.
+    return portable::internal::Locked(portable::HostPath(path), portable::internal::Access::Remove);
+}
+
 bool TryFreeBytes(const std::string& folder, std::uint64_t& bytes) {
     if (portable::FreeBytesLeft() >= 0) {
         bytes = std::uint64_t(portable::FreeBytesLeft());

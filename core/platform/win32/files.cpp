@@ -85,6 +85,12 @@ bool IsFolder(const std::string& path) {
 }  // namespace
 
 void ReplaceWith(const std::string& from, const std::string& to) {
+    // Windows refuses to replace a read-only file (access denied); Wine
+    // replaces it. Refused here first, so that a program never replaces a
+    // file the player protected, whichever system it runs on.
+    const DWORD attributes = GetFileAttributesA(to.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        RenameFailed(ERROR_ACCESS_DENIED, to);
     if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
     RenameFailed(GetLastError(), to);
 }
@@ -94,6 +100,13 @@ bool RenameToFreeName(const std::string& from, const std::string& to) {
     const DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
     RenameFailed(error, to);
+}
+
+bool HeldOpen(const std::string& path) {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(file);
+    return false;
 }
 
 bool TryFreeBytes(const std::string& folder, std::uint64_t& bytes) {
