@@ -88,8 +88,9 @@ void WriteTgaBody(Sink& file, const ImageBuffer& image) {
 struct ByteSink {
     std::vector<std::uint8_t>& bytes;
     void Write(const void* data, std::size_t count) {
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        bytes.insert(bytes.end(), p, p + count);
+        const std::size_t at = bytes.size();
+        bytes.resize(at + count);
+        std::memcpy(bytes.data() + at, data, count);
     }
 };
 

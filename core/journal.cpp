@@ -18,16 +18,22 @@ constexpr std::uint32_t kVersion = 1;
 constexpr std::size_t kFixedBytes = 16;  // magic, version, length, slot, count
 constexpr std::size_t kCrcBytes = 4;
 
-constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
-    std::array<std::uint32_t, 256> table{};
+// Slicing by eight (as zlib and the Linux kernel compute it): the journal's
+// megabyte is checked twice an insert, so the byte-at-a-time loop's cost
+// would show in the insert's time.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+constexpr CrcTables MakeCrcTables() {
+    CrcTables t{};
     for (std::uint32_t i = 0; i < 256; ++i) {
         std::uint32_t c = i;
         for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
+        t[0][i] = c;
     }
-    return table;
+    for (std::size_t i = 0; i < 256; ++i)
+        for (std::size_t k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    return t;
 }
-constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
+constexpr CrcTables kCrc = MakeCrcTables();
 
 void PutU64(std::vector<std::uint8_t>& out, std::uint64_t v) {
     for (int i = 0; i < 8; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
@@ -127,7 +133,7 @@ bool PieceIsOneEntry(const JournalPiece& piece) {
     return false;
 }
 
-enum class Match { Same, Changed, InUse };
+enum class Match { Same, Changed, InUse, Refused };
 
 // Opens the journal's archive for writing and judges whether it is still
 // the one the journal was written for.
@@ -138,7 +144,8 @@ Match OpenIfSame(const JournalArchive& a, std::unique_ptr<BinFile>& file) {
         file = std::make_unique<BinFile>(path, OpenMode::Existing);
         ReadArchiveDirectory(*file);
     } catch (const Error& e) {
-        return e.number == err::PermissionDenied ? Match::InUse : Match::Changed;
+        if (e.number != err::PermissionDenied && e.number != err::PathFileAccess) return Match::Changed;
+        return plat::HeldOpen(path) ? Match::InUse : Match::Refused;
     }
     if (JudgeDirectory(file->Size()) != Soundness::Whole) return Match::Changed;
     const JournalArchive now = IdentifyArchive(*file, a.name);
@@ -159,6 +166,12 @@ bool Finish(const std::string& path, const Journal& journal) {
                         " is in use by another program (is the game running?).\n"
                         "Close the game and start Vellix or Morrent again to finish it; until then nothing "
                         "else is written into the archives.",
+                    plat::kMbCritical);
+                return false;
+            case Match::Refused:
+                Say(Stopped(journal) + " The rest of that insert could not be written now: " + name +
+                        " cannot be written (is it read-only?).\nMake it writable and start Vellix or Morrent "
+                        "again to finish it; until then nothing else is written into the archives.",
                     plat::kMbCritical);
                 return false;
             case Match::Changed: {
@@ -200,36 +213,61 @@ bool Finish(const std::string& path, const Journal& journal) {
 
 std::uint32_t Crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc) {
     crc = ~crc;
-    for (std::size_t i = 0; i < size; ++i) crc = kCrcTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const std::uint32_t lo = GetU32(data + i) ^ crc, hi = GetU32(data + i + 4);
+        crc = kCrc[7][lo & 0xFF] ^ kCrc[6][(lo >> 8) & 0xFF] ^ kCrc[5][(lo >> 16) & 0xFF] ^ kCrc[4][lo >> 24] ^
+              kCrc[3][hi & 0xFF] ^ kCrc[2][(hi >> 8) & 0xFF] ^ kCrc[1][(hi >> 16) & 0xFF] ^ kCrc[0][hi >> 24];
+    }
+    for (; i < size; ++i) crc = kCrc[0][(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
-std::vector<std::uint8_t> EncodeJournal(const Journal& journal) {
-    std::vector<std::uint8_t> out;
+namespace {
+// The journal's bytes, section by section, to emit(data, size): the small
+// fields gathered, each piece's bytes from where they are (a megabyte is
+// never copied to be written), and the CRC-32 of them all at the end.
+template <class Emit>
+void EmitJournal(const Journal& journal, Emit emit) {
     std::size_t total = kFixedBytes + kCrcBytes;
     for (const JournalArchive& a : journal.archives) {
         total += 2 + a.name.size() + 16;
         for (const JournalPiece& p : a.pieces) total += 12 + p.bytes.size();
     }
-    out.reserve(total);
-    out.insert(out.end(), {'M', 'W', '4', 'J'});
-    Put32(out, kVersion);
-    Put32(out, std::uint32_t(total));
-    Put16(out, std::uint16_t(journal.slot));
-    Put16(out, std::uint16_t(journal.archives.size()));
+    std::uint32_t crc = 0;
+    std::vector<std::uint8_t> fields;
+    const auto flush = [&] {
+        crc = Crc32(fields.data(), fields.size(), crc);
+        emit(fields.data(), fields.size());
+        fields.clear();
+    };
+    fields.insert(fields.end(), {'M', 'W', '4', 'J'});
+    Put32(fields, kVersion);
+    Put32(fields, std::uint32_t(total));
+    Put16(fields, std::uint16_t(journal.slot));
+    Put16(fields, std::uint16_t(journal.archives.size()));
     for (const JournalArchive& a : journal.archives) {
-        Put16(out, std::uint16_t(a.name.size()));
-        out.insert(out.end(), a.name.begin(), a.name.end());
-        PutU64(out, a.length);
-        Put32(out, a.directoryCrc);
-        Put32(out, std::uint32_t(a.pieces.size()));
+        Put16(fields, std::uint16_t(a.name.size()));
+        fields.insert(fields.end(), a.name.begin(), a.name.end());
+        PutU64(fields, a.length);
+        Put32(fields, a.directoryCrc);
+        Put32(fields, std::uint32_t(a.pieces.size()));
         for (const JournalPiece& p : a.pieces) {
-            PutU64(out, p.offset);
-            Put32(out, std::uint32_t(p.bytes.size()));
-            out.insert(out.end(), p.bytes.begin(), p.bytes.end());
+            PutU64(fields, p.offset);
+            Put32(fields, std::uint32_t(p.bytes.size()));
+            flush();
+            crc = Crc32(p.bytes.data(), p.bytes.size(), crc);
+            emit(p.bytes.data(), p.bytes.size());
         }
     }
-    Put32(out, Crc32(out.data(), out.size()));
+    Put32(fields, crc);
+    emit(fields.data(), fields.size());
+}
+}  // namespace
+
+std::vector<std::uint8_t> EncodeJournal(const Journal& journal) {
+    std::vector<std::uint8_t> out;
+    EmitJournal(journal, [&out](const std::uint8_t* data, std::size_t size) { out.insert(out.end(), data, data + size); });
     return out;
 }
 
@@ -281,10 +319,9 @@ JournalArchive IdentifyArchive(BinFile& file, const std::string& name) {
 
 void WriteJournal(const Journal& journal) {
     const std::string path = GamePath(kJournalFile);
-    const std::vector<std::uint8_t> bytes = EncodeJournal(journal);
     try {
         BinFile file(path, OpenMode::Create);
-        file.Write(bytes.data(), bytes.size());
+        EmitJournal(journal, [&file](const std::uint8_t* data, std::size_t size) { file.Write(data, size); });
         file.FlushToDisk();
         file.Close();
     } catch (const Error&) {

@@ -106,40 +106,56 @@ std::vector<SlotEntry> LobbyEntries(int slot) {
     return {{core::LobbyIndex[std::size_t(slot)], core::LobbySkinName(slot), core::TgaLength(core::kLobbySide)}};
 }
 
-enum class SlotFit { Fits, Damaged, NotNamed, NotPatched };
+enum class SlotFit { Fits, Damaged, NotNamed, Missing, NotPatched };
+
+// What JudgeSlot found, and for Missing, the picture's name.
+struct SlotJudgement {
+    SlotFit fit = SlotFit::Fits;
+    std::string missing = {};
+};
 
 // The slot's entries in the Header and Directory of a whole archive, just
 // read: each where the index says under its own name, none sharing a byte
 // with another entry's data, and with patched set, each of the patched length.
-SlotFit JudgeSlot(const std::vector<SlotEntry>& entries, bool patched) {
+SlotJudgement JudgeSlot(const std::vector<SlotEntry>& entries, bool patched) {
     // A position past the directory fails the patched test, as it always has.
     for (const SlotEntry& e : entries) {
         const core::ArchiveEntry* entry = EntryAt(e.position);
         if (!entry) {
-            if (patched) return SlotFit::NotPatched;
+            if (patched) return {SlotFit::NotPatched};
         } else if (!core::NameMatches(entry->Name, e.name)) {
-            return SlotFit::NotNamed;
+            // A picture the archive holds elsewhere: the index is stale. One
+            // it holds nowhere: no index brings it back.
+            const bool anywhere = std::any_of(core::Directory.begin(), core::Directory.end(),
+                                              [&](const core::ArchiveEntry& a) { return core::NameMatches(a.Name, e.name); });
+            return anywhere ? SlotJudgement{SlotFit::NotNamed} : SlotJudgement{SlotFit::Missing, e.name};
         }
     }
     for (const SlotEntry& e : entries)
         if (EntryAt(e.position) && core::EntryOverlapsOthers(core::Header, core::Directory, std::size_t(e.position)))
-            return SlotFit::Damaged;
+            return {SlotFit::Damaged};
     if (patched)
         for (const SlotEntry& e : entries)
-            if (core::Directory[std::size_t(e.position)].StoredSize != e.length) return SlotFit::NotPatched;
-    return SlotFit::Fits;
+            if (core::Directory[std::size_t(e.position)].StoredSize != e.length) return {SlotFit::NotPatched};
+    return {SlotFit::Fits};
 }
 
 // Says why the insert writes nothing into the archive.
-void ShowSlotUnfit(const char* name, SlotFit why, int slot) {
+void ShowSlotUnfit(const char* name, const SlotJudgement& why, int slot) {
     plat::SetHourglass(false);
-    switch (why) {
+    switch (why.fit) {
         case SlotFit::Fits: return;
         case SlotFit::Damaged: core::ShowArchiveNotWhole(name); return;
         case SlotFit::NotNamed:
             core::Say(std::string(name) + " does not hold the skin pictures of slot " + std::to_string(slot) +
                           " where the skin index puts them, so nothing was written.\n"
                           "Close Vellix and start it again to index the skins anew.",
+                      plat::kMbCritical);
+            return;
+        case SlotFit::Missing:
+            core::Say(std::string(name) + " holds no picture named " + why.missing + " for slot " +
+                          std::to_string(slot) + ", so nothing was written.\n"
+                          "Pick another slot; reinstalling the game restores the archive.",
                       plat::kMbCritical);
             return;
         case SlotFit::NotPatched:
@@ -164,13 +180,14 @@ bool ArchivesFitToWrite(int slot) {
         if (!core::FileExists(path, 0)) continue;  // the steps below tell of a missing archive
         const core::Soundness soundness = core::CheckArchive(path);
         // CheckArchive leaves the directory it judged whole.
-        const SlotFit fit = soundness == core::Soundness::Whole ? JudgeSlot(t.entries, false) : SlotFit::Damaged;
+        const SlotJudgement fit =
+            soundness == core::Soundness::Whole ? JudgeSlot(t.entries, false) : SlotJudgement{SlotFit::Damaged};
         core::Directory.clear();
         if (soundness == core::Soundness::InUse) {
             core::ShowArchiveNotWhole(t.name, soundness);
             return false;
         }
-        if (fit == SlotFit::Fits) continue;
+        if (fit.fit == SlotFit::Fits) continue;
         ShowSlotUnfit(t.name, fit, slot);
         return false;
     }
@@ -181,9 +198,10 @@ bool ArchivesFitToWrite(int slot) {
 // directory read from it again, and the slot judged on it. False, after the
 // message that says why, when nothing may be written.
 bool SlotFitsOnHandle(core::BinFile& archive, const char* name, const std::vector<SlotEntry>& entries, int slot) {
-    const SlotFit fit = core::JudgeDirectory(archive.Size()) == core::Soundness::Whole ? JudgeSlot(entries, true)
-                                                                                       : SlotFit::Damaged;
-    if (fit == SlotFit::Fits) return true;
+    const SlotJudgement fit = core::JudgeDirectory(archive.Size()) == core::Soundness::Whole
+                                  ? JudgeSlot(entries, true)
+                                  : SlotJudgement{SlotFit::Damaged};
+    if (fit.fit == SlotFit::Fits) return true;
     ShowSlotUnfit(name, fit, slot);
     return false;
 }
@@ -236,10 +254,14 @@ bool OpenToWrite(std::optional<core::BinFile>& archive, const char* name) {
         archive.emplace(core::GamePath(name), core::OpenMode::Existing);
         return true;
     } catch (const core::Error& e) {
-        if (e.number != core::err::PermissionDenied || !core::FileExists(core::GamePath(name), core::kAnyFile)) throw;
+        // Refused, but held by nobody (a file the system will not let this
+        // program write): the error, as any other.
+        if (e.number != core::err::PermissionDenied || !core::FileExists(core::GamePath(name), core::kAnyFile) ||
+            !plat::HeldOpen(core::GamePath(name)))
+            throw;
     }
     plat::SetHourglass(false);
-    core::Say(core::BareName(name) +
+    core::Say(std::string(name) +
                   " is in use by another program, so nothing was written and both archives were left as they "
                   "were.\nClose the game and insert the skin again.",
               plat::kMbCritical);

@@ -99,7 +99,8 @@ struct CopyRun {
 struct TemporaryFile {
     std::string path;
     bool kept = false;
-    ~TemporaryFile() {
+    ~TemporaryFile() { Remove(); }
+    void Remove() {
         if (kept || !core::FileExists(path, core::kAnyFile)) return;
         try {
             core::RemoveFile(path);
@@ -175,79 +176,116 @@ void KeepTail(const std::string& archivePath, core::BinFile& rebuilt, std::vecto
 // into a temporary file beside it, read back and checked, and only then put
 // in the archive's place in one step: whatever fails or is killed, the
 // archive is either as it was or wholly rebuilt.
+std::uint64_t RebuiltLength(const std::string& sourcePath, const std::string& archivePath);
+
+// The drive filled while a pass wrote its rebuild: which archive, that it is
+// as it was, and how much room its rebuild needs beside it.
+void ShowPassDiskFull(const char* name, const std::string& archivePath, const std::string& backupPath) {
+    std::uint64_t needed = 0;
+    try {
+        needed = RebuiltLength(backupPath, archivePath);
+    } catch (const core::Error&) {
+    }
+    const std::uint64_t mb = 1048576;
+    std::uint64_t free = 0;
+    const std::string room = plat::TryFreeBytes(core::MechPath, free)
+                                 ? ", but only " + std::to_string(free / mb) + " MB are free"
+                                 : "";
+    core::Say(std::string(name) + " was left as it was: the drive of " + core::MechPath +
+                  " filled up while it was patched.\nPatching it needs " + std::to_string(needed / mb + 1) +
+                  " MB free there" + room + ". Make room and patch again.",
+              plat::kMbCritical);
+}
+
 bool RunPass(const Pass& pass) {
     const std::string archivePath = core::GamePath(pass.archive);
     const std::string backupPath = core::GamePath(core::BackupName(pass.archive));
     TemporaryFile temp{core::GamePath(core::NewArchiveName(pass.archive))};
     int failedPiece = 0;
     bool sound = false;
-    {
-        const core::Soundness soundness = core::CheckArchive(backupPath);
-        if (soundness == core::Soundness::InUse || soundness == core::Soundness::Damaged) {
-            plat::SetHourglass(false);
-            core::ShowBackupNotWhole(pass.archive, soundness);
-            return false;
-        }
-        core::BinFile backup(backupPath, core::OpenMode::Read);  // missing: a file error
-        core::ReadArchiveDirectory(backup);
-        const core::ArchiveHeader sourceHeader = core::Header;
-        const std::vector<core::ArchiveEntry> source = core::Directory;
-        std::vector<std::int32_t> expected(source.size(), 0);
-        core::BinFile rebuilt(temp.path, core::OpenMode::Create);
-        core::WriteArchiveDirectory(rebuilt, core::Header, core::Directory);
-        std::vector<std::uint8_t> block(kCopyBlock);
-        CopyRun run{backup, rebuilt, block};
-        std::uint64_t writeAt = rebuilt.Tell();  // where the next entry's data go
-        core::ImageBuffer work;
-        std::string label;
-        int j = 1;
-        const std::size_t count = core::Directory.size();
-        for (std::size_t i = 0; i < count && failedPiece == 0; ++i) {
-            const std::string pct = Percent(i + 1, count);
-            if (label != pass.labelPrefix + pct) {  // repaint only what changed
-                label = pass.labelPrefix + pct;
-                view::SetStatus(label);
-                view::SetCaption(pass.captionPrefix + pct);
-                view::RepaintStatus();
+    // A drive another program fills while the rebuild is written: the
+    // rebuild goes (the temporary is removed) and the archive stays.
+    bool diskFull = false;
+    try {
+        {
+            const core::Soundness soundness = core::CheckArchive(backupPath);
+            if (soundness == core::Soundness::InUse || soundness == core::Soundness::Damaged) {
+                plat::SetHourglass(false);
+                core::ShowBackupNotWhole(pass.archive, soundness);
+                return false;
             }
-            plat::ProcessPendingMessages();
-
-            core::ArchiveEntry& entry = core::Directory[i];
-            const Reference r = Element(pass, j);
-            // An element never filled (slot 0) serves no entry.
-            if (r.entryIndex != entry.EntryNumber || r.slot < core::kFirstUserSlot || r.slot > core::kLastSlot) {
-                entry.DataOffset = OffsetFrom(writeAt, core::Header.DataStart);
-                run.Add(std::uint64_t(core::EntryDataPosition(sourceHeader, source[i])), std::uint64_t(entry.StoredSize));
-                writeAt += std::uint64_t(entry.StoredSize);
-                continue;
-            }
-            if (!LoadPlaceholder(r.slot - 8, j, work)) {
-                failedPiece = r.slot - 8;
-                break;
-            }
-            const int side = pass.textures ? core::MipSide(r.mip) : core::kLobbySide;
-            if (side != 512) core::ResizeImage(work, side, side);
-            run.Flush();
-            entry.DataOffset = OffsetFrom(writeAt, core::Header.DataStart);
-            core::WriteTGA(rebuilt, work);
-            entry.StoredSize = entry.ContentSize = std::int32_t(rebuilt.Tell() - writeAt);
-            writeAt = rebuilt.Tell();
-            expected[i] = core::TgaLength(side);
-            if (++j == Wrap(pass)) j = 0;
-        }
-        if (failedPiece == 0) {
-            run.Flush();
-            const std::uint64_t end = rebuilt.Tell();
+            core::BinFile backup(backupPath, core::OpenMode::Read);  // missing: a file error
+            core::ReadArchiveDirectory(backup);
+            const core::ArchiveHeader sourceHeader = core::Header;
+            const std::vector<core::ArchiveEntry> source = core::Directory;
+            std::vector<std::int32_t> expected(source.size(), 0);
+            core::BinFile rebuilt(temp.path, core::OpenMode::Create);
             core::WriteArchiveDirectory(rebuilt, core::Header, core::Directory);
-            rebuilt.Seek(end);
-            KeepTail(archivePath, rebuilt, block);
-            rebuilt.FlushToDisk();
+            std::vector<std::uint8_t> block(kCopyBlock);
+            CopyRun run{backup, rebuilt, block};
+            std::uint64_t writeAt = rebuilt.Tell();  // where the next entry's data go
+            core::ImageBuffer work;
+            std::string label;
+            int j = 1;
+            const std::size_t count = core::Directory.size();
+            for (std::size_t i = 0; i < count && failedPiece == 0; ++i) {
+                const std::string pct = Percent(i + 1, count);
+                if (label != pass.labelPrefix + pct) {  // repaint only what changed
+                    label = pass.labelPrefix + pct;
+                    view::SetStatus(label);
+                    view::SetCaption(pass.captionPrefix + pct);
+                    view::RepaintStatus();
+                }
+                plat::ProcessPendingMessages();
+
+                core::ArchiveEntry& entry = core::Directory[i];
+                const Reference r = Element(pass, j);
+                // An element never filled (slot 0) serves no entry.
+                if (r.entryIndex != entry.EntryNumber || r.slot < core::kFirstUserSlot || r.slot > core::kLastSlot) {
+                    entry.DataOffset = OffsetFrom(writeAt, core::Header.DataStart);
+                    run.Add(std::uint64_t(core::EntryDataPosition(sourceHeader, source[i])), std::uint64_t(entry.StoredSize));
+                    writeAt += std::uint64_t(entry.StoredSize);
+                    continue;
+                }
+                if (!LoadPlaceholder(r.slot - 8, j, work)) {
+                    failedPiece = r.slot - 8;
+                    break;
+                }
+                const int side = pass.textures ? core::MipSide(r.mip) : core::kLobbySide;
+                if (side != 512) core::ResizeImage(work, side, side);
+                run.Flush();
+                entry.DataOffset = OffsetFrom(writeAt, core::Header.DataStart);
+                core::WriteTGA(rebuilt, work);
+                entry.StoredSize = entry.ContentSize = std::int32_t(rebuilt.Tell() - writeAt);
+                writeAt = rebuilt.Tell();
+                expected[i] = core::TgaLength(side);
+                if (++j == Wrap(pass)) j = 0;
+            }
+            if (failedPiece == 0) {
+                run.Flush();
+                const std::uint64_t end = rebuilt.Tell();
+                core::WriteArchiveDirectory(rebuilt, core::Header, core::Directory);
+                rebuilt.Seek(end);
+                KeepTail(archivePath, rebuilt, block);
+                rebuilt.FlushToDisk();
+                rebuilt.Close();
+                std::vector<std::uint8_t> other(kCopyBlock);
+                sound = RebuiltIsSound(temp.path, backup, sourceHeader, source, expected, block, other);
+            }
             rebuilt.Close();
-            std::vector<std::uint8_t> other(kCopyBlock);
-            sound = RebuiltIsSound(temp.path, backup, sourceHeader, source, expected, block, other);
+            backup.Close();
         }
-        rebuilt.Close();
-        backup.Close();
+    } catch (const core::Error& e) {
+        if (e.number != core::err::DiskFull) throw;
+        diskFull = true;
+    }
+    if (diskFull) {
+        temp.Remove();
+        plat::SetHourglass(false);
+        view::SetStatus("");
+        view::RepaintStatus();
+        ShowPassDiskFull(pass.archive, archivePath, backupPath);
+        return false;
     }
     bool inUse = false;
     if (sound) {

@@ -73,6 +73,53 @@ TEST_F(Others, TheGameHoldingAnArchiveStopsThePassAtItsRename) {
     EXPECT_TRUE(portable::ClockMs >= 700);
 }
 
+// Another program fills the drive while a pass writes its rebuild: the
+// archive it was rebuilding is named, left as it was, with the room to make.
+TEST_F(Others, ADriveFilledDuringThePatchNamesTheArchiveAndTheRoom) {
+    beforeCommand = [] {
+        portable::OnPendingMessages = [] {
+            if (portable::FreeBytesLeft() < 0) portable::SetFreeBytes(1048576);
+        };
+    };
+    EXPECT_FALSE(Patch());
+    portable::OnPendingMessages = nullptr;
+    const std::string head = "resource\\textures.mw4 was left as it was: the drive of " + core::MechPath +
+                             " filled up while it was patched.\nPatching it needs ";
+    EXPECT_EQ(LastMessage().rfind(head, 0), 0u) << LastMessage();
+    EXPECT_NE(LastMessage().find(" MB free there, but only 1 MB are free. Make room and patch again."), std::string::npos)
+        << LastMessage();
+    EXPECT_TRUE(Archives() == original);
+    EXPECT_FALSE(fs::exists(Resource("textures.mw4.tmp")));
+    beforeCommand = nullptr;
+    portable::SetFreeBytes(-1);  // room made
+    EXPECT_TRUE(Patch()) << LastMessage();
+}
+
+// The running game holds an archive (reading shared) when a skin is
+// inserted: nothing is written, the archive is named as in use, and Vellix
+// goes on; once the game is closed the insert is made.
+TEST_F(Others, TheGameHoldingAnArchiveAtAnInsertIsInUseAndVellixGoesOn) {
+    ASSERT_TRUE(Patch());
+    const Pair patched = Archives();
+    for (const char* held : {"textures.mw4", "props.mw4"}) {
+        SCOPED_TRACE(held);
+        ASSERT_TRUE(StartVellix());
+        vellix::LoadedImage.Width = vellix::LoadedImage.Height = 512;
+        vellix::LoadedImage.BitsPerPixel = 24;
+        vellix::LoadedImage.Pixels = testsupport::PatternPixels(512, 512);
+        vellix::CurrentSlot = 37;
+        portable::LockFile(System(held), -1, portable::Hold::SharesReading);
+        EXPECT_TRUE(core::RunCommand(vellix::InsertSkin)) << "Vellix ended";
+        EXPECT_EQ(LastMessage(), "resource\\" + std::string(held) +
+                                     " is in use by another program, so nothing was written and both archives were "
+                                     "left as they were.\nClose the game and insert the skin again.");
+        EXPECT_TRUE(Archives() == patched);
+        EXPECT_FALSE(fs::exists(Resource("vellix.journal")));
+        portable::ResetFaults();
+    }
+    EXPECT_TRUE(Insert()) << LastMessage();
+}
+
 // A virus scanner holds a placeholder picture in TEMP: it stays there, and
 // the patch goes on.
 TEST_F(Others, ATemporaryPictureThatCannotBeRemovedDoesNotStopThePatch) {

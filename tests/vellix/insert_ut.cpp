@@ -262,6 +262,19 @@ TEST_F(Insert, WritesNothingWhereTheSlotIsNotItsOwn) {
              };
          },
          kNotPatched, "props.mw4 not patched!"},
+        // A lobby picture the installation lacks: no new index brings it back.
+        {"slot 20's lobby picture missing from props.mw4 by name", true,
+         [](Insert& t) {
+             core::BinFile f(t.Resource("props.mw4"), core::OpenMode::Existing);
+             core::ReadArchiveDirectory(f);
+             std::string& name = core::Directory[std::size_t(core::LobbyIndex[20])].Name;
+             name[name.size() - 5] = 'x';
+             core::WriteArchiveDirectory(f, core::Header, core::Directory);
+             f.Close();
+             t.propsBefore = ReadBytes(t.Resource("props.mw4"));
+         },
+         "resource\\props.mw4 holds no picture named " + core::LobbySkinName(20) +
+             " for slot 20, so nothing was written.\nPick another slot; reinstalling the game restores the archive."},
         {"a folder named textures.mw4b", false,
          [](Insert& t) { std::filesystem::create_directory(t.Resource("textures.mw4b")); },
          "resource\\textures.mw4b is a folder, not a backup, so resource\\textures.mw4 was left as it was.\nMove the "
@@ -298,10 +311,9 @@ TEST_F(Insert, WritesNothingWhereTheSlotIsNotItsOwn) {
         EXPECT_NE(pv::StatusText, "Done.") << c.what;
         EXPECT_EQ(ReadBytes(Resource("props.mw4")), propsBefore) << c.what;
         // Every check comes before the first write: the textures are as they
-        // were, whatever the message names, except where props.mw4 is changed
-        // by another program after the textures were written.
-        if (std::string(c.what).find("after its checks") == std::string::npos)
-            EXPECT_EQ(ReadBytes(Resource("textures.mw4")), textures) << c.what;
+        // were, whatever the message names, and no journal is left.
+        EXPECT_EQ(ReadBytes(Resource("textures.mw4")), textures) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(Resource("vellix.journal"))) << c.what;
     }
 }
 
