@@ -16,7 +16,8 @@
 #                                       wine reg ... /reg:32, wine winepath ...
 #   scripts/i686.sh wineserver ARGS...  e.g. -k (end every program) or -w
 #
-# DISPLAY, the WINE* and MW4_* variables and the current folder pass through; /tmp, /var/tmp and the project's folder appear inside the
+# DISPLAY, the WINE* and MW4_* variables and the current folder pass through
+# (MW4_WINE_USER=UID:GID runs the command as that user, MW4_WINE_HOME its home); /tmp, /var/tmp and the project's folder appear inside the
 # root at the same paths, so Z:\tmp\x is /tmp/x on both sides. Mounts live
 # in a private mount namespace per call and vanish with it.
 #
@@ -60,7 +61,14 @@ if [ "${1:-}" = __inside ]; then
     [ -n "${!v:-}" ] && vars+=("$v=${!v}")
   done
   [ -d "$ROOT$cwd" ] || cwd=/
-  exec chroot "$ROOT" /usr/bin/env -i "${vars[@]}" /bin/sh -c 'cd "$1" && shift && exec "$@"' sh "$cwd" "$@"
+  # MW4_WINE_USER=UID:GID runs the command as that ordinary user (its home
+  # MW4_WINE_HOME): Wine run as root writes read-only files anyway.
+  user=()
+  if [ -n "${MW4_WINE_USER:-}" ]; then
+    user=(--userspec="$MW4_WINE_USER" --groups="${MW4_WINE_USER#*:}")
+    vars[0]=HOME=${MW4_WINE_HOME:-/tmp}
+  fi
+  exec chroot "${user[@]}" "$ROOT" /usr/bin/env -i "${vars[@]}" /bin/sh -c 'cd "$1" && shift && exec "$@"' sh "$cwd" "$@"
 fi
 
 inside() {  # inside CMD...: CMD in the root, from the current folder

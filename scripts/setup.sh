@@ -19,5 +19,9 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends "${packages[@]}"
 
+# The Windows test programs run as this ordinary user: run as root, Wine
+# writes read-only files anyway (scripts/test.sh).
+id mw4wine >/dev/null 2>&1 || $SUDO useradd --system --no-create-home --shell /usr/sbin/nologin mw4wine
+
 bash scripts/deps.sh
 bash scripts/build.sh

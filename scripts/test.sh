@@ -49,21 +49,38 @@ win_suite() (
   source scripts/wine-env.sh
   trap wine_cleanup EXIT
   work=$(mktemp -d "$WINE_RUN_DIR/work.XXXX")
+  # The test programs run as an ordinary user (mw4wine), in a prefix of its
+  # own: run as root, Wine writes read-only files anyway, and the file
+  # contract's read-only cells could not be shown. Root stays for what needs
+  # it (mounting the small drive, the road's chattr).
+  uid=$(id -u mw4wine) gid=$(id -g mw4wine)
+  uprefix="$WINE_RUN_DIR/user-prefix" uhome="$WINE_RUN_DIR/user-home"
+  mkdir -p "$uprefix" "$uhome" && chown "$uid:$gid" "$uprefix" "$uhome"
+  chmod 755 "$WINE_RUN_DIR" && chmod 777 "$work"
+  case $MW4_ARCH in
+    win64) as_user=(setpriv --reuid="$uid" --regid="$gid" --clear-groups env HOME="$uhome" WINEPREFIX="$uprefix")
+           UWINE=("${as_user[@]}" wine) UWINESERVER=("${as_user[@]}" wineserver) ;;
+    win32) as_user=(env MW4_WINE_USER="$uid:$gid" MW4_WINE_HOME="$uhome" WINEPREFIX="$uprefix")
+           UWINE=("${as_user[@]}" bash scripts/i686.sh wine) UWINESERVER=("${as_user[@]}" bash scripts/i686.sh wineserver) ;;
+  esac
+  "${UWINE[@]}" wineboot -i >"$work/user-wineboot.log" 2>&1 || true
+  "${UWINESERVER[@]}" -w
+  echo "$1: the test programs run as $(id -un "$uid") (uid $uid), not root"
   key=$MW4_GAME_KEY
   game_win=$(wine_path "$work/regtest-game")
   # Written as the game's 32-bit installer writes it: the 32-bit view only.
-  "${WINE[@]}" reg add "$key" /v "EXE Path" /t REG_SZ /d "$game_win" /f /reg:32 >/dev/null
-  "${WINE[@]}" reg add "$key" /v CDPath /t REG_SZ /d 'D:\' /f /reg:32 >/dev/null
-  "${WINE[@]}" reg add "$key" /v Number /t REG_DWORD /d 5 /f /reg:32 >/dev/null
-  "${WINE[@]}" reg add "$key" /v Expanded /t REG_EXPAND_SZ /d '%TEMP%' /f /reg:32 >/dev/null
+  "${UWINE[@]}" reg add "$key" /v "EXE Path" /t REG_SZ /d "$game_win" /f /reg:32 >/dev/null
+  "${UWINE[@]}" reg add "$key" /v CDPath /t REG_SZ /d 'D:\' /f /reg:32 >/dev/null
+  "${UWINE[@]}" reg add "$key" /v Number /t REG_DWORD /d 5 /f /reg:32 >/dev/null
+  "${UWINE[@]}" reg add "$key" /v Expanded /t REG_EXPAND_SZ /d '%TEMP%' /f /reg:32 >/dev/null
   for kind in blocks blocks-stray blocks-app1; do build/native/mkpicture "$kind" "$work/$kind.jpg"; done
   # A 4:2:0 JPEG and djpeg's pixels of it: the programs' decoder must give them.
   build/native/mkpicture pattern "$work/pattern.jpg" && djpeg -ppm "$work/pattern.jpg" >"$work/pattern.ppm"
   # A drive of 1 MiB for the file contract's full disk: a tmpfs mapped as T:.
   small="$work/small-drive"
   mkdir -p "$small"
-  if mount -t tmpfs -o size=1m tmpfs "$small" 2>/dev/null; then
-    ln -sfn "$small" "$WINEPREFIX/dosdevices/t:"
+  if mount -t tmpfs -o size=1m,mode=1777 tmpfs "$small" 2>/dev/null; then
+    ln -sfn "$small" "$uprefix/dosdevices/t:"
     # The 32-bit build runs in a root of its own: the mount goes in by name.
     export MW4_TEST_SMALL_DRIVE='T:\' MW4_I686_SHARE="$small"
   else
@@ -73,16 +90,15 @@ win_suite() (
     log="$work/$exe.log"
     MW4_TEST_GAME="$game_win" MW4_TEST_JPEG=$(wine_path "$work/blocks.jpg") \
       MW4_TEST_DJPEG_JPEG=$(wine_path "$work/pattern.jpg") MW4_TEST_DJPEG_PPM=$(wine_path "$work/pattern.ppm") \
-      timeout 600 "${WINE[@]}" "$MW4_BUILD/tests/$exe.exe" >"$log" 2>&1
+      timeout 600 "${UWINE[@]}" "$MW4_BUILD/tests/$exe.exe" >"$log" 2>&1
     rc=$?
     echo "$1 $exe: $(tail -n 1 "$log")"
-    # Every test skipped, and every cell not shown, with its reason.
+    # Every test skipped, with its reason.
     awk -v arch="$1" -v exe="$exe" '
       { sub(/\r$/, "") }
       / Skipped$/ { getline reason; sub(/\r$/, "", reason); next }
       /^\[  SKIPPED \] [A-Za-z_]+\.[A-Za-z_]+ \(/ { printf "%s %s: skipped %s: %s\n", arch, exe, $4, reason; n++ }
-      /^not shown here/ { printf "%s %s: %s\n", arch, exe, $0; m++ }
-      END { if (n + m) printf "%s %s: %d skipped, %d cells not shown\n", arch, exe, n, m }' "$log"
+      END { if (n) printf "%s %s: %d skipped\n", arch, exe, n }' "$log"
     s=$((s + $(grep -cE '^\[  SKIPPED \] [A-Za-z_]+\.[A-Za-z_]+ \(' "$log")))
     gp=$(grep -Eo '^\[  PASSED  \] [0-9]+ test' "$log" | grep -Eo '[0-9]+' | tail -1)
     gf=$(grep -Eo '^\[  FAILED  \] [0-9]+ test' "$log" | grep -Eo '[0-9]+' | tail -1)
