@@ -13,12 +13,20 @@ reader of the archive format of its own (it shares no code with the programs).
   check_archives.py untouched GAME OTHER
       both archives and their backups as in OTHER (a backup absent in one is
       absent in the other)
+  check_archives.py either GAME BEFORE AFTER
+      both archives byte-identical to BEFORE's, or both to AFTER's (a
+      command that is all or nothing across the pair); says which
+  check_archives.py each GAME BEFORE AFTER
+      each archive byte-identical to its BEFORE or its AFTER self
+  check_archives.py backups GAME MADE
+      every backup that exists holds the archive of MADE it was made of
   check_archives.py damage KIND FILE [NAME]
       damages the archive FILE: cut-directory (cut half-way through its
       directory), huge-count (EntryCount 32767), name-past-end (cut inside the
       last entry's name), data-outside, negative-size or into-header (the
       data offset, or the stored size, of the entry NAME, else the fourth
-      entry: past the end, negative, or its data at byte 0); prints the entry
+      entry: past the end, negative, or its data at byte 0), or renamed (the
+      entry NAME's last letter before ".tga" made an "x"); prints the entry
       number of the entry it changed
 """
 import os
@@ -179,6 +187,37 @@ def untouched(game, other):
     print("ok: archives and backups untouched")
 
 
+def archives(folder):
+    return [open(os.path.join(folder, "resource", name), "rb").read() for name in ARCHIVES]
+
+
+def either(game, before, after):
+    now = archives(game)
+    if now == archives(before):
+        print("ok: both archives as they were")
+    elif now == archives(after):
+        print("ok: both archives wholly new")
+    else:
+        fail("the archives are neither both as they were nor both new: " +
+             ", ".join("%s %s" % (n, "old" if a == b else "new" if a == c else "torn")
+                       for n, a, b, c in zip(ARCHIVES, now, archives(before), archives(after))))
+
+
+def each(game, before, after):
+    for name, a, b, c in zip(ARCHIVES, archives(game), archives(before), archives(after)):
+        if a != b and a != c:
+            fail("%s is neither as it was nor wholly new" % name)
+    print("ok: each archive as it was or wholly new")
+
+
+def backups(game, made):
+    for name, original in zip(ARCHIVES, archives(made)):
+        path = os.path.join(game, "resource", name + "b")
+        if os.path.exists(path) and open(path, "rb").read() != original:
+            fail("%sb does not hold the archive it was made of" % name)
+    print("ok: every backup holds its archive")
+
+
 def damage(kind, path, name=None):
     data, header, entries = read(path)
     data = bytearray(data)
@@ -195,6 +234,12 @@ def damage(kind, path, name=None):
                         "into-header": (16, -header["start"])}[kind]
         struct.pack_into("<i", data, e["fixed_at"] + field, value)
         print(e["number"])
+    elif kind == "renamed":
+        # The entry NAME under another name of the same length: the archive
+        # no longer holds a picture by that name.
+        e = [e for e in entries if e["name"].strip(" ").lower() == name.lower()][0]
+        data[e["fixed_at"] + 23 + len(e["name"]) - 5] = ord("x")
+        print(e["number"])
     else:
         fail("unknown damage " + kind)
     open(path, "wb").write(bytes(data))
@@ -209,6 +254,10 @@ def main(argv):
         same(argv[1], argv[2])
     elif len(argv) >= 3 and argv[0] == "untouched":
         untouched(argv[1], argv[2])
+    elif len(argv) >= 4 and argv[0] in ("either", "each"):
+        (either if argv[0] == "either" else each)(argv[1], argv[2], argv[3])
+    elif len(argv) >= 3 and argv[0] == "backups":
+        backups(argv[1], argv[2])
     elif len(argv) >= 3 and argv[0] == "damage":
         damage(argv[1], argv[2], argv[3] if len(argv) > 3 else None)
     else:

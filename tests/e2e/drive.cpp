@@ -15,6 +15,8 @@
 //   message TITLE | TEXT | BUTTON wait for a message box, check title and text
 //                                 (\n for a line feed; a final * matches any
 //                                 rest), press OK, YES or NO
+//   maybemessage MS TITLE | TEXT | BUTTON   the same for a box that comes
+//                                 within MS milliseconds, if one does
 //   nomessage MS                  no message box for MS milliseconds
 //   menu ID                       post the menu command ID to the window
 //   open PATH                     choose PATH in the Open dialog
@@ -26,6 +28,10 @@
 //   shot FILE                     the whole screen as a BMP file
 //   timer / elapsed LABEL         start a clock / print the time since, in ms
 //   sleep MS
+//   touch PATH                    make an empty file (tells a helper to let go)
+//   killwhen size N PATH          kill the program once the file PATH holds N
+//                                 bytes, or (killwhen changed PATH) once its
+//                                 size or last write changes
 //   exit                          wait until the program has ended
 //
 // With a SHOT_PREFIX, each message box is photographed before it is answered.
@@ -37,6 +43,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -226,6 +233,70 @@ void Drop(const std::string& path) {
     PostMessageA(g_window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
 }
 
+// Checks a message box's title and text (a text ending in "*" is a prefix)
+// and presses the button named in parts[2].
+void Answer(HWND box, const std::vector<std::string>& parts) {
+    Sleep(100);  // let it finish drawing
+    const std::string title = Text(box), text = MessageText(box);
+    std::printf("  message [%s] %s\n", title.c_str(), text.c_str());
+    if (title != parts[0]) Fail("title is '" + title + "'");
+    std::string want = Unescape(parts[1]);
+    const bool prefix = !want.empty() && want.back() == '*';
+    if (prefix) want.pop_back();
+    if (prefix ? text.rfind(want, 0) != 0 : text != want) Fail("text is '" + text + "'");
+    if (!g_shotPrefix.empty()) Shot(g_shotPrefix + "-" + std::to_string(++g_shots) + ".bmp");
+    const int id = parts[2] == "YES" ? IDYES : parts[2] == "NO" ? IDNO : IDOK;
+    HWND button = GetDlgItem(box, id);
+    if (!button) Fail("no button " + parts[2]);
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    if (!WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); })) Fail("box stays");
+}
+
+// A file's size and last write, or none.
+struct FileState {
+    bool there = false;
+    ULONGLONG size = 0, written = 0;
+    bool operator==(const FileState&) const = default;
+};
+FileState StateOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return {};
+    return {true, (ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+            (ULONGLONG(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime};
+}
+
+// killwhen size N PATH: ends the program the moment the file PATH holds at
+//                       least N bytes (a kill: TerminateProcess, nothing of
+//                       the program runs after it)
+// killwhen changed PATH: the moment the file's size or last write differs
+//                        from what it was when the step began
+// Polled every millisecond; a program that ends first is reported, not failed.
+void KillWhen(const std::string& rest) {
+    std::istringstream in(rest);
+    std::string kind, path;
+    ULONGLONG size = 0;
+    in >> kind;
+    if (kind == "size") in >> size;
+    std::getline(in, path);
+    path = Trim(path);
+    if ((kind != "size" && kind != "changed") || path.empty()) Fail("killwhen needs size N PATH or changed PATH");
+    const FileState before = StateOf(path);
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        const FileState now = StateOf(path);
+        if (kind == "size" ? now.there && now.size >= size : !(now == before)) break;
+        if (WaitForSingleObject(g_process.hProcess, 0) == WAIT_OBJECT_0) {
+            std::printf("  ended before the kill\n");
+            return;
+        }
+        if (GetTickCount64() - start > 60000) Fail("the file never came");
+        Sleep(1);
+    }
+    TerminateProcess(g_process.hProcess, 9);
+    WaitForSingleObject(g_process.hProcess, 10000);
+    std::printf("  killed %llu ms after the step began\n", static_cast<unsigned long long>(GetTickCount64() - start));
+}
+
 void Step(const std::string& command, const std::string& rest) {
     if (command == "start") {
         auto parts = Split(rest, '|');
@@ -264,21 +335,18 @@ void Step(const std::string& command, const std::string& rest) {
         HWND box = nullptr;
         if (!WaitFor([&] { return (box = FindMessageBox()) != nullptr; }))
             Fail("no message box '" + parts[1] + "'");
-        Sleep(100);  // let it finish drawing
-        const std::string title = Text(box), text = MessageText(box);
-        std::printf("  message [%s] %s\n", title.c_str(), text.c_str());
-        if (title != parts[0]) Fail("title is '" + title + "'");
-        // A text ending in "*" is a prefix.
-        std::string want = Unescape(parts[1]);
-        const bool prefix = !want.empty() && want.back() == '*';
-        if (prefix) want.pop_back();
-        if (prefix ? text.rfind(want, 0) != 0 : text != want) Fail("text is '" + text + "'");
-        if (!g_shotPrefix.empty()) Shot(g_shotPrefix + "-" + std::to_string(++g_shots) + ".bmp");
-        const int id = parts[2] == "YES" ? IDYES : parts[2] == "NO" ? IDNO : IDOK;
-        HWND button = GetDlgItem(box, id);
-        if (!button) Fail("no button " + parts[2]);
-        PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
-        if (!WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); })) Fail("box stays");
+        Answer(box, parts);
+    } else if (command == "maybemessage") {
+        const std::size_t space = rest.find(' ');
+        auto parts = Split(space == std::string::npos ? "" : rest.substr(space + 1), '|');
+        if (parts.size() != 3) Fail("maybemessage needs MS TITLE | TEXT | BUTTON");
+        HWND box = nullptr;
+        if (WaitFor([&] { return (box = FindMessageBox()) != nullptr; }, std::atoi(rest.c_str())))
+            Answer(box, parts);
+        else
+            std::printf("  no message\n");
+    } else if (command == "killwhen") {
+        KillWhen(rest);
     } else if (command == "nomessage") {
         const int ms = std::atoi(rest.c_str());
         HWND box = nullptr;
@@ -341,6 +409,11 @@ void Step(const std::string& command, const std::string& rest) {
         g_timer = GetTickCount64();
     } else if (command == "elapsed") {
         std::printf("  time %s: %llu ms\n", rest.c_str(), static_cast<unsigned long long>(GetTickCount64() - g_timer));
+    } else if (command == "touch") {
+        const HANDLE file = CreateFileW(Wide(rest).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) Fail("cannot make " + rest);
+        CloseHandle(file);
     } else if (command == "sleep") {
         Sleep(DWORD(std::atoi(rest.c_str())));
     } else if (command == "exit") {

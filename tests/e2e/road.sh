@@ -465,6 +465,230 @@ SCRIPT
 untouched
 echo "ok: damaged archives and backups: every command ended with its message, no byte changed"
 
+# ---- true words: the game holding textures.mw4 at an insert (in use,
+# nothing written, Vellix goes on and inserts once the game is closed); a
+# virus scanner holding textures.mw4 at the patch's rename (that archive
+# named, not its new copy); a slot whose lobby picture props.mw4 lacks by
+# name (named, no advice to index again); a drive another program fills
+# during the insert's backup copy (a full disk, not "cancelled") and during
+# the patch's rebuild (the archive named, with the room to make). ----
+# held_by PATH game|scanner: hold.exe holds PATH until the file $work/release exists.
+held_by() {
+  rm -f "$work/release"
+  "${WINE[@]}" "$MW4_BUILD/tests/hold.exe" "$(w "$1")" "$2" "$(w "$work/release")" >"$work/hold.out" 2>&1 &
+  hold_pid=$!
+  for _ in $(seq 1 400); do grep -q held "$work/hold.out" 2>/dev/null && return 0; sleep 0.05; done
+  echo "road: hold.exe did not hold $1"; cat "$work/hold.out"; return 1
+}
+released() { touch "$work/release"; wait "$hold_pid" || true; }
+wine_game_key "$work/game"
+rm -rf "$work/game" && cp -r "$work/patched" "$work/game"
+held_by "$work/game/resource/textures.mw4" game
+drive vellix-insert-game-running <<SCRIPT
+start $VELLIX
+window Vellix [1.1.18]
+nomessage 500
+$(insert_bmp_into_20)
+message Vellix | resource\textures.mw4 is in use by another program, so nothing was written and both archives were left as they were.\nClose the game and insert the skin again. | OK
+touch $(w "$work/release")
+sleep 500
+menu 201
+status Done.
+menu 102
+exit
+SCRIPT
+released
+check inserted "$work/game" "$work/patched" 20 "$work/pictures/skin.bmp" 0
+echo "ok: the game holding textures.mw4 at an insert: in use, nothing written, Vellix went on and inserted once it let go"
+
+rm -rf "$work/game" && cp -r "$work/patched" "$work/game"
+held_by "$work/game/resource/textures.mw4" scanner
+drive morrent-patch-scanner-holds-archive <<SCRIPT
+start $MORRENT
+window Morrent [2.0.0]
+press 250 100
+message Continue to patch? | $QUESTION | YES
+message Morrent | resource\textures.mw4 is in use by another program, so it was left as it was.\nClose the game and patch again. | OK
+press 260 165
+exit
+SCRIPT
+released
+check same "$work/game" "$work/patched"
+[ ! -e "$work/game/resource/textures.mw4.tmp" ] || { echo "road: textures.mw4.tmp left behind"; exit 1; }
+echo "ok: a scanner holding textures.mw4 at the patch's rename: textures.mw4 named as the file in use"
+
+rm -rf "$work/game" && cp -r "$work/patched" "$work/game"
+lobby20='shellscripts\graphics\multiplayer\lobbyskins\skinj4.tga'
+check damage renamed "$work/game/resource/props.mw4" "$lobby20" >/dev/null
+cp -r "$work/game" "$work/before-missing"
+drive vellix-lobby-picture-missing <<SCRIPT
+start $VELLIX
+message Vellix | A change has been detected in your files, the index must be recreated now. | OK
+message Vellix | error getting skins | OK
+window Vellix [1.1.18]
+status Ready to load texture.
+$(insert_bmp_into_20)
+message Vellix | resource\props.mw4 holds no picture named $lobby20 for slot 20, so nothing was written.\nPick another slot; reinstalling the game restores the archive. | OK
+menu 102
+exit
+SCRIPT
+check same "$work/game" "$work/before-missing"
+echo "ok: a lobby picture props.mw4 lacks by name: named, nothing written"
+
+# A small drive: a tmpfs only as large as the game folder and the room the
+# command asks for, plus 2 MB, so that a filler that starts when the first
+# new file appears takes the rest before the command has written much.
+small="$work/small"
+mkdir -p "$small"
+trap 'umount "$small" 2>/dev/null; wine_cleanup' EXIT
+# small_drive FROM ROOM: a copy of the game folder FROM on a fresh small
+# drive with ROOM bytes (and 2 MB) free; the game's key points there.
+small_drive() {
+  umount "$small" 2>/dev/null || true
+  local size=$(( $(du -sB1 "$1" | cut -f1) + $2 + (2 << 20) ))
+  mount -t tmpfs -o size=$size tmpfs "$small" || return 1
+  cp -r "$1" "$small/game"
+  wine_game_key "$small/game"
+}
+# fill_when PATH: once PATH appears, fills the small drive to its last byte.
+fill_when() {
+  python3 - "$1" "$small/fill" <<'PY' &
+import os, sys, time
+end = time.time() + 120
+while not os.path.exists(sys.argv[1]) and time.time() < end:
+    pass
+try:
+    with open(sys.argv[2], "wb") as f:
+        while True:
+            f.write(b"\0" * (1 << 16))
+            f.flush()
+except OSError:
+    pass
+PY
+  filler=$!
+}
+rm -rf "$work/no-backups" && cp -r "$work/patched" "$work/no-backups" && rm -f "$work/no-backups/resource/"*.mw4b
+textures_bytes=$(stat -c %s "$work/patched/resource/textures.mw4")
+props_bytes=$(stat -c %s "$work/patched/resource/props.mw4")
+# The insert asks for both backups and its journal (the seven TGAs and a page).
+if small_drive "$work/no-backups" $((textures_bytes + props_bytes + 1051518 + 4096)); then
+  SGAME=$(w "$small/game")
+  fill_when "$small/game/resource/textures.mw4b.tmp"
+  drive vellix-backup-disk-filled <<SCRIPT
+start $VELLIX
+window Vellix [1.1.18]
+nomessage 500
+$(insert_bmp_into_20)
+message Vellix | resource\textures.mw4 could not be backed up: the disk is full.\nIt was left as it was. Make room on the drive and try again. | OK
+menu 102
+exit
+SCRIPT
+  wait "$filler" || true
+  check same "$small/game" "$work/patched"
+  [ ! -e "$small/game/resource/textures.mw4b" ] && [ ! -e "$small/game/resource/textures.mw4b.tmp" ]
+  echo "ok: the drive filled during the insert's backup copy: a full disk, not a cancel; nothing changed"
+
+  # The patch, backups in place, asks for its rebuilt textures archive.
+  small_drive "$work/patched" "$textures_bytes"
+  SGAME=$(w "$small/game")
+  fill_when "$small/game/resource/textures.mw4.tmp"
+  drive morrent-patch-disk-filled <<SCRIPT
+start $MORRENT
+window Morrent [2.0.0]
+press 250 100
+message Continue to patch? | $QUESTION | YES
+message Morrent | resource\textures.mw4 was left as it was: the drive of $SGAME filled up while it was patched.\nPatching it needs * | OK
+press 260 165
+exit
+SCRIPT
+  wait "$filler" || true
+  check same "$small/game" "$work/patched"
+  [ ! -e "$small/game/resource/textures.mw4.tmp" ]
+  echo "ok: the drive filled during the patch: textures.mw4 named, left as it was, the room to make said"
+  umount "$small"
+  wine_game_key "$work/game"
+else
+  echo "note: no tmpfs could be mounted here: the drive that fills is shown on the portable layer only"
+fi
+
+# ---- kills of the real programs at the file events of their commands, each
+# followed by the program's next start: the insert killed when its journal
+# holds every byte, when the first byte goes into each archive, and when a
+# backup's copy reaches its full length; the patch killed when its rebuilt
+# textures archive reaches its full length, and when props.mw4 is replaced.
+# After the next start both archives are as they were or both wholly new (the
+# insert), each archive its old or its patched self (the patch), and every
+# backup the archive it was made of. ----
+# The insert's journal for a 512x512 picture: 179 bytes of fields and the
+# seven TGAs (786450 + 196626 + 49170 + 12306 + 3090 + 786, and 3090).
+journal_bytes=1051697
+kills=0 landed=0
+# drive_kill NAME: a drive script (on standard input) with a kill in it,
+# counted, and whether the kill landed while the command ran.
+drive_kill() {
+  local log="$work/kill-$1.out"
+  if ! drive "kill-$1" >"$log"; then cat "$log"; exit 1; fi
+  cat "$log"
+  kills=$((kills + 1))
+  if grep -q '  killed' "$log"; then landed=$((landed + 1)); fi
+}
+# kill_insert NAME FROM KILLWHEN: from a copy of the game folder FROM, the
+# BMP into slot 20, killed at the event; then Vellix again.
+kill_insert() {
+  rm -rf "$work/game" && cp -r "$2" "$work/game"
+  drive_kill "$1" <<SCRIPT
+start $VELLIX
+window Vellix [1.1.18]
+nomessage 500
+$(insert_bmp_into_20)
+killwhen $3
+start $VELLIX
+maybemessage 5000 Vellix | Vellix was stopped while it wrote skin 20 into textures.mw4 and props.mw4. That insert has now been finished* | OK
+window Vellix [1.1.18]
+nomessage 500
+menu 102
+exit
+SCRIPT
+  check either "$work/game" "$2" "$work/inserted20"
+  [ ! -e "$work/game/resource/vellix.journal" ] || { echo "FAIL: a journal is left"; exit 1; }
+}
+for round in 1 2; do
+  kill_insert "journal-$round" "$work/patched" "size $journal_bytes $GAME\\resource\\vellix.journal"
+  kill_insert "textures-$round" "$work/patched" "changed $GAME\\resource\\textures.mw4"
+  kill_insert "props-$round" "$work/patched" "changed $GAME\\resource\\props.mw4"
+done
+check backups "$work/game" "$work/original"
+# Archives another tool prepared, no backups yet: the insert's first copy.
+rm -rf "$work/prepared" && cp -r "$work/patched" "$work/prepared" && rm -f "$work/prepared/resource/"*.mw4b
+kill_insert backup-copy "$work/prepared" \
+  "size $(stat -c %s "$work/patched/resource/textures.mw4") $GAME\\resource\\textures.mw4b.tmp"
+check backups "$work/game" "$work/patched"
+# kill_patch NAME KILLWHEN: the patch from the game as installed, killed at
+# the event; then Morrent again, and its patch to the end.
+kill_patch() {
+  rm -rf "$work/game" && cp -r "$work/original" "$work/game"
+  drive_kill "$1" <<SCRIPT
+start $MORRENT
+window Morrent [2.0.0]
+press 250 100
+message Continue to patch? | $QUESTION | YES
+killwhen $2
+start $MORRENT
+window Morrent [2.0.0]
+nomessage 500
+press 260 165
+exit
+SCRIPT
+  check each "$work/game" "$work/original" "$work/patched"
+  check backups "$work/game" "$work/original"
+  morrent_patch "kill-$1-then-patch"
+  check patched "$work/game" "$work/original"
+}
+kill_patch rebuilt "size $(stat -c %s "$work/patched/resource/textures.mw4") $GAME\\resource\\textures.mw4.tmp"
+kill_patch props-replaced "changed $GAME\\resource\\props.mw4"
+echo "ok: $kills kills of the real programs at file events ($landed landed while a command ran): every archive as it was or wholly new after the next start, both alike after an insert; every backup its archive"
+rm -rf "$work/game" && cp -r "$work/before-noblob" "$work/game"
+
 mkdir -p "$work/empty-folder"
 wine_game_key "$work/empty-folder"
 drive invalid-path <<SCRIPT
