@@ -83,6 +83,9 @@ win_suite() (
     ln -sfn "$small" "$uprefix/dosdevices/t:"
     # The 32-bit build runs in a root of its own: the mount goes in by name.
     export MW4_TEST_SMALL_DRIVE='T:\' MW4_I686_SHARE="$small"
+    # A Wine server started before the mount never sees it (in the 32-bit
+    # build's root, where each call mounts anew): the last one is let go.
+    "${UWINESERVER[@]}" -w
   else
     echo "note: no tmpfs could be mounted here: the full disk is shown on the portable layer only"
   fi

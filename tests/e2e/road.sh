@@ -547,8 +547,11 @@ small_drive() {
   umount "$small" 2>/dev/null || true
   local size=$(( $(du -sB1 "$1" | cut -f1) + $2 + (2 << 20) ))
   mount -t tmpfs -o size=$size tmpfs "$small" || return 1
-  # The 32-bit build's root sees a mount made after its /tmp only by name.
+  # The 32-bit build's root sees a mount made after its /tmp only by name,
+  # and only in a Wine server started after the mount: the one the last
+  # step left is let go first.
   export MW4_I686_SHARE="$small"
+  "${WINESERVER[@]}" -w
   cp -r "$1" "$small/game"
   wine_game_key "$small/game"
 }
