@@ -535,6 +535,24 @@ SCRIPT
 check same "$work/game" "$work/before-missing"
 echo "ok: a lobby picture props.mw4 lacks by name: named, nothing written"
 
+# A folder under props.mw4b's name (and a good textures.mw4b): the insert
+# stops before either archive changes.
+rm -rf "$work/game" && cp -r "$work/patched" "$work/game" && rm -f "$work/game/resource/props.mw4b"
+mkdir "$work/game/resource/props.mw4b"
+cp -r "$work/game" "$work/before-folder"
+drive vellix-props-backup-is-a-folder <<SCRIPT
+start $VELLIX
+window Vellix [1.1.18]
+nomessage 500
+$(insert_bmp_into_20)
+message Vellix | resource\props.mw4b is a folder, not a backup, so resource\props.mw4 was left as it was.\nMove the folder elsewhere and try again. | OK
+menu 102
+exit
+SCRIPT
+check same "$work/game" "$work/before-folder"
+[ -d "$work/game/resource/props.mw4b" ] && cmp -s "$work/game/resource/textures.mw4b" "$work/original/resource/textures.mw4"
+echo "ok: a folder named props.mw4b stopped the insert before textures.mw4 changed"
+
 # A small drive: a tmpfs only as large as the game folder and the room the
 # command asks for, plus 2 MB, so that a filler that starts when the first
 # new file appears takes the rest before the command has written much.
@@ -627,7 +645,7 @@ fi
 # The insert's journal for a 512x512 picture: 179 bytes of fields and the
 # seven TGAs (786450 + 196626 + 49170 + 12306 + 3090 + 786, and 3090).
 journal_bytes=1051697
-kills=0 landed=0
+kills=0 landed=0 finished=0
 # drive_kill NAME: a drive script (on standard input) with a kill in it,
 # counted, and whether the kill landed while the command ran.
 drive_kill() {
@@ -636,6 +654,7 @@ drive_kill() {
   cat "$log"
   kills=$((kills + 1))
   if grep -q '  killed' "$log"; then landed=$((landed + 1)); fi
+  if grep -q 'That insert has now been finished' "$log"; then finished=$((finished + 1)); fi
 }
 # kill_insert NAME FROM KILLWHEN: from a copy of the game folder FROM, the
 # BMP into slot 20, killed at the event; then Vellix again.
@@ -691,7 +710,7 @@ SCRIPT
 }
 kill_patch rebuilt "size $(stat -c %s "$work/patched/resource/textures.mw4") $GAME\\resource\\textures.mw4.tmp"
 kill_patch props-replaced "changed $GAME\\resource\\props.mw4"
-echo "ok: $kills kills of the real programs at file events ($landed landed while a command ran): every archive as it was or wholly new after the next start, both alike after an insert; every backup its archive"
+echo "ok: $kills kills of the real programs at file events ($landed landed while a command ran, $finished inserts finished by the next start): every archive as it was or wholly new after the next start, both alike after an insert; every backup its archive"
 rm -rf "$work/game" && cp -r "$work/before-noblob" "$work/game"
 
 mkdir -p "$work/empty-folder"
