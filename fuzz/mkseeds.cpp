@@ -231,11 +231,11 @@ int main(int argc, char** argv) {
     // beside others.
     const fs::path journal = root / "journal";
     {
-        const Bytes small = Archive({{"textures\\skin9_0.tga", 64}, {"other.tga", 16}}),
+        const Bytes smallTextures = Archive({{"textures\\skin9_0.tga", 64}, {"other.tga", 16}}),
                     smallProps = Archive({{"lobbyskin9.tga", 32}});
         core::Journal j;
         j.slot = 9;
-        for (const auto& [name, bytes] : {std::pair{core::kTexturesArchive, small}, std::pair{core::kPropsArchive, smallProps}}) {
+        for (const auto& [name, bytes] : {std::pair{core::kTexturesArchive, smallTextures}, std::pair{core::kPropsArchive, smallProps}}) {
             const fs::path scratch = root / "journal-scratch";
             Put(root, "journal-scratch", bytes);
             core::BinFile file(scratch.string(), core::OpenMode::Read);
@@ -249,9 +249,9 @@ int main(int argc, char** argv) {
             j.archives.push_back(std::move(a));
         }
         const Bytes encoded = core::EncodeJournal(j);
-        Put(journal, "whole", Join({small, smallProps, encoded}));
-        Put(journal, "other-archives", Join({smallProps, small, encoded}));
-        Put(journal, "torn", Join({small, smallProps, Cut(encoded, encoded.size() / 2)}));
+        Put(journal, "whole", Join({smallTextures, smallProps, encoded}));
+        Put(journal, "other-archives", Join({smallProps, smallTextures, encoded}));
+        Put(journal, "torn", Join({smallTextures, smallProps, Cut(encoded, encoded.size() / 2)}));
         Put(journal, "no-archives", Join({{}, {}, encoded}));
     }
 

@@ -61,7 +61,9 @@ public:
             SCOPED_TRACE(std::string("then ") + what);
             plat::portable::WriteFolder(Folder(), state);
             const bool said = command();
-            if (said) EXPECT_TRUE(Archives() == claim) << "\"Done\" said of what was not done";
+            if (said) {
+                EXPECT_TRUE(Archives() == claim) << "\"Done\" said of what was not done";
+            }
             ExpectRecoverable(kept);
         };
         run("Morrent's restore", [&] { return MorrentRestore(); }, kept);
@@ -112,10 +114,14 @@ public:
                          std::to_string(events.size()) + ", " + state.how);
             plat::portable::WriteFolder(Folder(), state.files);
             ExpectRecoverable(kept);
-            if (point == events.size()) EXPECT_TRUE(Archives() == claim) << "success said before it was on the disk";
+            if (point == events.size()) {
+                EXPECT_TRUE(Archives() == claim) << "success said before it was on the disk";
+            }
             plat::portable::WriteFolder(Folder(), state.files);
             EXPECT_TRUE(StartVellix()) << LastMessage();
-            if (whole) EXPECT_TRUE(Archives() == *whole || Archives() == claim) << "an insert left torn";
+            if (whole) {
+                EXPECT_TRUE(Archives() == *whole || Archives() == claim) << "an insert left torn";
+            }
             if (i % stride == 0) {
                 NextCommands(state.files, kept);
                 ++followed;

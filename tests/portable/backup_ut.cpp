@@ -148,12 +148,15 @@ TEST_F(Backup, ACopyNotMadeNamesItsCause) {
         c.arrange(*this);
         EXPECT_FALSE(BackupFile("resource\\props.mw4", 0));
         EXPECT_EQ(portable::Messages().size(), 1u);
-        if (!portable::Messages().empty())
+        if (!portable::Messages().empty()) {
             EXPECT_EQ(portable::Messages()[0].text, "resource\\props.mw4 could not be backed up: " + c.message);
+        }
         TearDown();
         EXPECT_EQ(ReadBytes(Path("props.mw4")), archive);
         EXPECT_FALSE(fs::exists(Path("props.mw4b")));
-        if (std::string(c.what) != "folder not writable") EXPECT_FALSE(fs::exists(Path("props.mw4b.tmp")));
+        if (std::string(c.what) != "folder not writable") {
+            EXPECT_FALSE(fs::exists(Path("props.mw4b.tmp")));
+        }
         fs::remove(Path("props.mw4b.tmp"));
     }
 }

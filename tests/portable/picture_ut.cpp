@@ -182,7 +182,9 @@ TEST(PictureLoader, ScanDataThatEndEarlyAreRefusedInEveryCoding) {
                 EXPECT_EQ(e.number, err::InvalidPicture) << c.what;
             }
             EXPECT_EQ(loaded, c.loads) << c.what;
-            if (loaded) EXPECT_EQ(plat::BoxInnerWidth(box), 512) << c.what;
+            if (loaded) {
+                EXPECT_EQ(plat::BoxInnerWidth(box), 512) << c.what;
+            }
         }
     }
 }

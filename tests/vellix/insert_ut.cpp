@@ -116,7 +116,7 @@ TEST_F(Insert, WritesTheSevenPicturesInPlaceAndNothingElse) {
     Started();
     Load();
     const auto texturesBefore = ReadBytes(Resource("textures.mw4"));
-    const auto propsBefore = ReadBytes(Resource("props.mw4"));
+    const auto propsAtStart = ReadBytes(Resource("props.mw4"));
     EXPECT_TRUE(Run(20));
     // Patched archives without backups: the backups made now are no way back
     // to the game's own archives, and the player is told so, once each.
@@ -128,7 +128,7 @@ TEST_F(Insert, WritesTheSevenPicturesInPlaceAndNothingElse) {
     EXPECT_EQ(vellix::LastStep, "props SaveTGA 20");
     EXPECT_FALSE(portable::HourglassShown);
     EXPECT_EQ(ReadBytes(Resource("textures.mw4b")), texturesBefore);
-    EXPECT_EQ(ReadBytes(Resource("props.mw4b")), propsBefore);
+    EXPECT_EQ(ReadBytes(Resource("props.mw4b")), propsAtStart);
 
     // The seven entries hold the TGAs; every other byte is as it was.
     const auto& mips = core::TextureIndex[20];
@@ -139,7 +139,7 @@ TEST_F(Insert, WritesTheSevenPicturesInPlaceAndNothingElse) {
     const auto lobby = EntryData("props.mw4", core::LobbyIndex[20]);
     EXPECT_EQ(lobby, ExpectedTga(32));
     EXPECT_EQ(lobby, EntryData("textures.mw4", mips[4]));
-    EXPECT_TRUE(testsupport::OnlyEntriesChanged(Resource("props.mw4"), propsBefore,
+    EXPECT_TRUE(testsupport::OnlyEntriesChanged(Resource("props.mw4"), propsAtStart,
                                                 {std::size_t(core::LobbyIndex[20])}));
 
     // "c:\test.tga" holds the 512x512 picture.
@@ -307,7 +307,9 @@ TEST_F(Insert, WritesNothingWhereTheSlotIsNotItsOwn) {
         EXPECT_TRUE(Run(20)) << c.what;
         pv::OnRepaint = nullptr;
         EXPECT_EQ(Texts(), std::vector<std::string>{c.message}) << c.what;
-        if (!portable::Messages().empty()) EXPECT_EQ(portable::Messages()[0].title, c.title) << c.what;
+        if (!portable::Messages().empty()) {
+            EXPECT_EQ(portable::Messages()[0].title, c.title) << c.what;
+        }
         EXPECT_NE(pv::StatusText, "Done.") << c.what;
         EXPECT_EQ(ReadBytes(Resource("props.mw4")), propsBefore) << c.what;
         // Every check comes before the first write: the textures are as they
