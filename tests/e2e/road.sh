@@ -558,7 +558,7 @@ echo "ok: a folder named props.mw4b stopped the insert before textures.mw4 chang
 # new file appears takes the rest before the command has written much.
 small="$work/small"
 mkdir -p "$small"
-trap 'umount "$small" 2>/dev/null; wine_cleanup' EXIT
+trap 'umount "$small" 2>/dev/null || true; wine_cleanup' EXIT
 # small_drive FROM ROOM: a copy of the game folder FROM on a fresh small
 # drive with ROOM bytes (and 2 MB) free; the game's key points there.
 small_drive() {
