@@ -42,12 +42,20 @@ wine_cleanup() {
 }
 
 if [ -z "${MW4_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
+  # The first display that starts: one whose files are free may still be
+  # taken where the abstract socket is shared (an Xvfb of another root on
+  # this machine), and then Xvfb ends at once.
   for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then break; fi
+    if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then continue; fi
+    Xvfb ":$n" -screen 0 "${MW4_SCREEN:-1024x768x24}" -nolisten tcp >"$WINE_RUN_DIR/xvfb.log" 2>&1 &
+    xvfb=$!
+    for _ in $(seq 1 50); do
+      [ -e "/tmp/.X11-unix/X$n" ] || ! kill -0 "$xvfb" 2>/dev/null && break
+      sleep 0.1
+    done
+    if kill -0 "$xvfb" 2>/dev/null; then break; fi
   done
-  Xvfb ":$n" -screen 0 "${MW4_SCREEN:-1024x768x24}" -nolisten tcp >"$WINE_RUN_DIR/xvfb.log" 2>&1 &
   export DISPLAY=":$n"
-  for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 fi
 "${WINE[@]}" wineboot -i >"$WINE_RUN_DIR/wineboot.log" 2>&1 || true
 "${WINESERVER[@]}" -w
