@@ -654,7 +654,7 @@ drive_kill() {
   cat "$log"
   kills=$((kills + 1))
   if grep -q '  killed' "$log"; then landed=$((landed + 1)); fi
-  if grep -q 'That insert has now been finished' "$log"; then finished=$((finished + 1)); fi
+  if grep -q 'message \[Vellix\] Vellix was stopped' "$log"; then finished=$((finished + 1)); fi
 }
 # kill_insert NAME FROM KILLWHEN: from a copy of the game folder FROM, the
 # BMP into slot 20, killed at the event; then Vellix again.
