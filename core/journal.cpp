@@ -188,13 +188,7 @@ bool Finish(const std::string& path, const Journal& journal) {
         }
     }
     try {
-        for (std::size_t i = 0; i < journal.archives.size(); ++i) {
-            for (const JournalPiece& piece : journal.archives[i].pieces) {
-                files[i]->Seek(piece.offset);
-                files[i]->Write(piece.bytes.data(), piece.bytes.size());
-            }
-            files[i]->FlushToDisk();
-        }
+        for (std::size_t i = 0; i < journal.archives.size(); ++i) WritePieces(*files[i], journal.archives[i]);
         for (auto& file : files) file->Close();
     } catch (const Error& e) {
         Say(Stopped(journal) + " The rest of that insert could not be written now: " + e.what() +
@@ -328,6 +322,14 @@ void WriteJournal(const Journal& journal) {
         RemoveQuietly(path);
         throw;
     }
+}
+
+void WritePieces(BinFile& archive, const JournalArchive& part) {
+    for (const JournalPiece& piece : part.pieces) {
+        archive.Seek(piece.offset);
+        archive.Write(piece.bytes.data(), piece.bytes.size());
+    }
+    archive.FlushToDisk();
 }
 
 void RemoveJournal() { RemoveQuietly(GamePath(kJournalFile)); }

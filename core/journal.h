@@ -65,6 +65,9 @@ JournalArchive IdentifyArchive(BinFile& file, const std::string& name);
 // Puts the journal on the disk under kJournalFile. A failure raises, with no
 // journal left behind.
 void WriteJournal(const Journal& journal);
+// Puts each of the archive's pieces where it belongs, then the archive on
+// the disk: the insert's writes, and a journal's replay.
+void WritePieces(BinFile& archive, const JournalArchive& part);
 // Removes the journal once what it holds is on the disk in both archives.
 void RemoveJournal();
 

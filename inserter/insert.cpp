@@ -268,15 +268,6 @@ bool OpenToWrite(std::optional<core::BinFile>& archive, const char* name) {
     return false;
 }
 
-// Puts each piece where it belongs, then the archive on the disk.
-void WritePieces(core::BinFile& archive, const core::JournalArchive& part) {
-    for (const core::JournalPiece& piece : part.pieces) {
-        archive.Seek(piece.offset);
-        archive.Write(piece.bytes.data(), piece.bytes.size());
-    }
-    archive.FlushToDisk();
-}
-
 void InsertTrapped() {
     const int slot = CurrentSlot;
     LastStep = "Before Check Patch";
@@ -376,11 +367,11 @@ void InsertTrapped() {
         return;
     }
     LastStep = "SaveTGA 0";
-    WritePieces(*textures, journal.archives[0]);
+    core::WritePieces(*textures, journal.archives[0]);
     textures->Close();
     if (props) {
         LastStep = "props SaveTGA " + std::to_string(slot);
-        WritePieces(*props, journal.archives[1]);
+        core::WritePieces(*props, journal.archives[1]);
         props->Close();
     }
     core::RemoveJournal();
