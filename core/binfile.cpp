@@ -47,6 +47,10 @@ void BinFile::FlushToDisk() {
     plat::FileFlushToDisk(file_, path_);
 }
 
+void BinFile::Flush() { plat::FileFlush(file_, path_); }
+
+void BinFile::DeleteOnClose() { plat::FileDeleteOnClose(file_, path_); }
+
 namespace {
 // About a second in all, in short waits.
 constexpr int kRetries = 10;

@@ -32,6 +32,12 @@ public:
     // Puts what was written on the medium (buffers flushed first), so that a
     // rename that follows cannot outrun the bytes.
     void FlushToDisk();
+    // Hands what is buffered to the system now, as a write of its own.
+    void Flush();
+    // For a file held alone (OpenMode::Exclusive, CreateExclusive): removed
+    // through this handle, the name gone once it is closed (Close next).
+    // Raises, the file still there and open, when the system refuses.
+    void DeleteOnClose();
 
 private:
     std::FILE* file_ = nullptr;

@@ -56,6 +56,13 @@ enum class OpenMode {
     ReadWrite,  // reading and writing; created when missing, never shortened
     Existing,   // reading and writing a file that is there: never created (53 when missing)
     Create,     // a new, empty file for writing (an existing one is cut to 0)
+    // Held alone: no other open of the file, by this program or another,
+    // succeeds while it is open (CreateFileA with share mode 0, and the
+    // right to delete the file through the handle); 70 when another open
+    // of it is there. The file an insert is about to finish, and the lock
+    // of a command that writes, are held so.
+    Exclusive,        // reading and writing a file that is there (53 when missing)
+    CreateExclusive,  // a new, empty file (an existing one, held by no one, cut to 0)
 };
 // Opens a file; raises core::Error when it cannot.
 std::FILE* OpenFile(const std::string& path, OpenMode mode);
@@ -83,6 +90,15 @@ std::size_t FileRead(std::FILE* file, void* data, std::size_t count, const std::
 void FileWrite(std::FILE* file, const void* data, std::size_t count, const std::string& path);
 void FileClose(std::FILE* file, const std::string& path);
 void FileFlushToDisk(std::FILE* file, const std::string& path);
+// Hands what the C library holds of the file's writes to the system (fflush),
+// as one write of its own; raises as FileWrite does.
+void FileFlush(std::FILE* file, const std::string& path);
+// Removes a file opened Exclusive or CreateExclusive through its own handle
+// (SetFileInformationByHandle with FileDispositionInfo): no other program
+// can take the file between the decision and the removal. The name is gone
+// once the file is closed, which the caller does next. Raises, with the file
+// still there and open, when the system refuses.
+void FileDeleteOnClose(std::FILE* file, const std::string& path);
 // Gives the file at from the name to, replacing a file of that name in one
 // step (MoveFileExA with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH):
 // at every moment the name holds either the old file or the new one, and the

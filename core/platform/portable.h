@@ -77,7 +77,8 @@ inline bool ShellFullDiskAborts = false;
 // path); empty: the folder of the running executable.
 inline std::string ProgramFolderGiven;
 
-// Every file deleted through the layer, in order.
+// Every file deleted by name through the layer (RemoveFile), in order; a file
+// removed through its own handle (FileDeleteOnClose) is not among them.
 inline std::vector<std::string> RemovedFiles;
 
 inline bool HourglassShown = false;

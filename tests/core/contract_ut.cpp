@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/backup.h"
+#include "core/binfile.h"
 #include "core/platform/error.h"
 #include "core/platform/platform.h"
 #include "tests/support/host.h"
@@ -66,12 +67,14 @@ void CheckCells(bool readOnlyRow) {
         {"a missing file", [](const TempDir&, const std::string&) { return std::shared_ptr<void>(); },
          {{"open", "53"}, {"open for writing", "ok"}, {"open existing", "53"},
           {"create", "ok"}, {"remove", "53"}, {"attributes", "53"},
-          {"replace it", "ok"}, {"rename it", "-"}, {"find", "false"}, {"find any", "false"}, {"held open", "false"}, {"copy it", "fails"}}},
+          {"replace it", "ok"}, {"rename it", "-"}, {"find", "false"}, {"find any", "false"}, {"held open", "false"}, {"open alone", "53"}, {"create alone", "ok"},
+          {"copy it", "fails"}}},
         {"a file in a missing folder",
          [](const TempDir&, const std::string&) { return std::shared_ptr<void>(); },
          {{"open", "76"}, {"open for writing", "76"}, {"open existing", "76"},
           {"create", "76"}, {"remove", "53"}, {"attributes", "53"},
-          {"replace it", "-"}, {"rename it", "-"}, {"find", "false"}, {"find any", "false"}, {"held open", "false"}, {"copy it", "fails"}}},
+          {"replace it", "-"}, {"rename it", "-"}, {"find", "false"}, {"find any", "false"}, {"held open", "false"}, {"open alone", "76"}, {"create alone", "76"},
+          {"copy it", "fails"}}},
         {"a read-only file",
          [](const TempDir&, const std::string& path) {
              File(path);
@@ -80,7 +83,8 @@ void CheckCells(bool readOnlyRow) {
          },
          {{"open", "ok"}, {"open for writing", "75"}, {"open existing", "75"},
           {"create", "75"}, {"remove", "75"}, {"attributes", "ok"},
-          {"replace it", "70"}, {"rename it", "true"}, {"find", "true"}, {"find any", "true"}, {"held open", "false"}, {"copy it", "ok"}}},
+          {"replace it", "70"}, {"rename it", "true"}, {"find", "true"}, {"find any", "true"}, {"held open", "false"}, {"open alone", "75"}, {"create alone", "75"},
+          {"copy it", "ok"}}},
         {"a hidden and system file",
          [](const TempDir&, const std::string& path) {
              File(path);
@@ -89,7 +93,8 @@ void CheckCells(bool readOnlyRow) {
          },
          {{"open", "ok"}, {"open for writing", "ok"}, {"open existing", "ok"},
           {"create", "-"}, {"remove", "ok"}, {"attributes", "ok"},
-          {"replace it", "-"}, {"rename it", "true"}, {"find", "false"}, {"find any", "true"}, {"held open", "false"}, {"copy it", "ok"}}},
+          {"replace it", "-"}, {"rename it", "true"}, {"find", "false"}, {"find any", "true"}, {"held open", "false"}, {"open alone", "ok"}, {"create alone", "-"},
+          {"copy it", "ok"}}},
         {"a folder where a file is expected",
          [](const TempDir&, const std::string& path) {
              std::filesystem::create_directory(path);
@@ -97,26 +102,42 @@ void CheckCells(bool readOnlyRow) {
          },
          {{"open", "75"}, {"open for writing", "75"}, {"open existing", "75"},
           {"create", "75"}, {"remove", "75"}, {"attributes", "ok"},
-          {"replace it", "75"}, {"rename it", "-"}, {"find", "false"}, {"find any", "false"}, {"held open", "-"}, {"copy it", "-"}}},
+          {"replace it", "75"}, {"rename it", "-"}, {"find", "false"}, {"find any", "false"}, {"held open", "-"}, {"open alone", "75"}, {"create alone", "75"},
+          {"copy it", "-"}}},
         {"a file held for good, sharing nothing",
          [](const TempDir&, const std::string& path) { return File(path), testsupport::HoldFile(path, Hold::Exclusive); },
          {{"open", "70"}, {"open for writing", "70"}, {"open existing", "70"},
           {"create", "70"}, {"remove", "70"}, {"attributes", "ok"},
-          {"replace it", "70"}, {"rename it", "70"}, {"find", "true"}, {"find any", "true"}, {"held open", "true"}, {"copy it", "fails"}}},
+          {"replace it", "70"}, {"rename it", "70"}, {"find", "true"}, {"find any", "true"}, {"held open", "true"}, {"open alone", "70"}, {"create alone", "70"},
+          {"copy it", "fails"}}},
         {"a file held as the game holds its archives, sharing reading",
          [](const TempDir&, const std::string& path) {
              return File(path), testsupport::HoldFile(path, Hold::SharesReading);
          },
          {{"open", "ok"}, {"open for writing", "70"}, {"open existing", "70"},
           {"create", "70"}, {"remove", "70"}, {"attributes", "ok"},
-          {"replace it", "70"}, {"rename it", "70"}, {"find", "true"}, {"find any", "true"}, {"held open", "true"}, {"copy it", "ok"}}},
+          {"replace it", "70"}, {"rename it", "70"}, {"find", "true"}, {"find any", "true"}, {"held open", "true"}, {"open alone", "70"}, {"create alone", "70"},
+          {"copy it", "ok"}}},
         {"a file held as a virus scanner holds it, sharing all but removal",
          [](const TempDir&, const std::string& path) {
              return File(path), testsupport::HoldFile(path, Hold::SharesAllButRemoval);
          },
          {{"open", "ok"}, {"open for writing", "ok"}, {"open existing", "ok"},
           {"create", "ok"}, {"remove", "70"}, {"attributes", "ok"},
-          {"replace it", "70"}, {"rename it", "70"}, {"find", "true"}, {"find any", "true"}, {"held open", "true"}, {"copy it", "ok"}}},
+          {"replace it", "70"}, {"rename it", "70"}, {"find", "true"}, {"find any", "true"}, {"held open", "true"}, {"open alone", "70"}, {"create alone", "70"},
+          {"copy it", "ok"}}},
+        // The journal of a running insert, or the lock of a command that
+        // writes: no other open, of this program or another, gets at it.
+        {"a file this program holds alone",
+         [](const TempDir&, const std::string& path) -> std::shared_ptr<void> {
+             File(path);
+             std::FILE* held = plat::OpenFile(path, plat::OpenMode::Exclusive);
+             return std::shared_ptr<void>(held, [path](void* f) { plat::FileClose(static_cast<std::FILE*>(f), path); });
+         },
+         {{"open", "70"}, {"open for writing", "70"}, {"open existing", "70"},
+          {"create", "70"}, {"remove", "70"}, {"attributes", "ok"},
+          {"replace it", "70"}, {"rename it", "70"}, {"find", "true"}, {"find any", "true"}, {"held open", "true"},
+          {"open alone", "70"}, {"create alone", "70"}, {"copy it", "fails"}}},
     };
     const std::map<std::string, std::function<std::string(const TempDir&, const std::string&)>> services = {
         {"open", [](const TempDir&, const std::string& p) {
@@ -133,6 +154,20 @@ void CheckCells(bool readOnlyRow) {
          }},
         {"create", [](const TempDir&, const std::string& p) {
              return Ok([&] { plat::FileClose(plat::OpenFile(p, plat::OpenMode::Create), p); });
+         }},
+        {"open alone", [](const TempDir&, const std::string& p) {
+             const bool was = std::filesystem::exists(p);
+             const std::string outcome = Ok([&] { plat::FileClose(plat::OpenFile(p, plat::OpenMode::Exclusive), p); });
+             return !was && std::filesystem::exists(p) ? std::string("made") : outcome;
+         }},
+        {"create alone", [](const TempDir&, const std::string& p) {
+             // Refused without being cut short.
+             const auto before = std::filesystem::exists(p) && std::filesystem::is_regular_file(p)
+                                     ? std::filesystem::file_size(p) : 0;
+             const std::string outcome =
+                 Ok([&] { plat::FileClose(plat::OpenFile(p, plat::OpenMode::CreateExclusive), p); });
+             if (outcome != "ok" && before != 0 && std::filesystem::file_size(p) != before) return std::string("cut");
+             return outcome;
          }},
         {"remove", [](const TempDir&, const std::string& p) { return Ok([&] { plat::RemoveFile(p); }); }},
         {"attributes", [](const TempDir&, const std::string& p) { return Ok([&] { plat::SetAttributesNormal(p); }); }},
@@ -188,6 +223,22 @@ TEST(FileContract, EveryServiceOnAReadOnlyFile) {
     CheckCells(true);
 }
 
+// A file held alone is removed through its own handle: no other open gets
+// at it while it is held, and its name is gone once it is closed.
+TEST(FileContract, AFileHeldAloneIsRemovedThroughItsHandle) {
+    TempDir dir;
+    const std::string path = dir / "held";
+    std::FILE* file = plat::OpenFile(path, plat::OpenMode::CreateExclusive);
+    plat::FileWrite(file, "MW4J", 4, path);
+    plat::FileFlushToDisk(file, path);
+    EXPECT_EQ(Ok([&] { plat::FileClose(plat::OpenFile(path, plat::OpenMode::Read), path); }), "70");
+    EXPECT_TRUE(plat::HeldOpen(path));
+    plat::FileDeleteOnClose(file, path);
+    plat::FileClose(file, path);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(plat::FindMatch(path, core::kAnyFile));
+}
+
 // A full disk: a file written past the drive's room fails with 61 ("Disk
 // full") by the time it is flushed and closed, and the shell's copy that
 // does not fit fails and says so, with the room it lacks to be seen.
@@ -214,6 +265,17 @@ TEST(FileContract, AFullDiskFailsWritesAndCopies) {
     });
     const std::string closed = Ok([&] { plat::FileClose(file, full); });
     if (outcome == "ok") outcome = closed;
+    EXPECT_EQ(outcome, "61");
+    plat::RemoveFile(full);
+    // One write larger than the room left, through a file's own buffer: the
+    // system may write part of it and call that a success (Wine does); the
+    // rest that does not fit is a full disk all the same.
+    outcome = Ok([&] {
+        core::BinFile big(full, plat::OpenMode::Create);
+        const std::vector<std::uint8_t> more(3 << 19, 0x5A);
+        big.Write(more.data(), more.size());
+        big.Close();
+    });
     EXPECT_EQ(outcome, "61");
     plat::RemoveFile(full);
 

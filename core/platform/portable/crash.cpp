@@ -48,7 +48,8 @@ struct Node {
 };
 
 // Of a file's unflushed writes, the first `kept` persist; the others read as
-// the old bytes, or as zeros when zeros is set.
+// the old bytes, and past the file's old end as nothing, or as zeros when
+// zeros is set.
 struct Choice {
     std::size_t kept = 0;
     bool zeros = false;
@@ -65,12 +66,15 @@ void Put(std::vector<std::uint8_t>& bytes, std::uint64_t offset, const std::uint
 
 std::vector<std::uint8_t> Persisted(const Node& node, const Choice& choice) {
     std::vector<std::uint8_t> bytes = node.durable;
+    const std::uint64_t oldEnd = node.durable.size();
     for (std::size_t i = 0; i < node.pending.size(); ++i) {
         const FileEvent& w = *node.pending[i];
-        if (i < choice.kept)
+        if (i < choice.kept) {
             Put(bytes, w.offset, w.bytes.data(), w.bytes.size());
-        else if (choice.zeros)
-            Put(bytes, w.offset, nullptr, w.bytes.size());
+        } else if (choice.zeros && w.offset + w.bytes.size() > oldEnd) {
+            const std::uint64_t from = std::max<std::uint64_t>(w.offset, oldEnd);
+            Put(bytes, from, nullptr, std::size_t(w.offset + w.bytes.size() - from));
+        }
     }
     return bytes;
 }

@@ -4,8 +4,10 @@
 // (record.h), the states a cut after any event may leave:
 //  - what was flushed to the disk persists;
 //  - of each file's writes since its last flush, any prefix persists, or
-//    none; what does not persist reads as the old bytes (the file keeps its
-//    old length) or as zeros (the length grew, the blocks never came);
+//    none; what does not persist reads as the old bytes where the file had
+//    bytes (a block on the disk is overwritten in place, or not at all), and
+//    past its old end as nothing (the file keeps its old length) or as zeros
+//    (the length grew, the blocks never came);
 //  - creates, renames and removals persist in their order, each before the
 //    cut or not at all (a cut after event k keeps the first k of them).
 // A file is followed through its renames: its unflushed writes travel with it.

@@ -18,6 +18,7 @@ namespace plat::portable {
 namespace {
 long long g_free = -1;   // free bytes when set; negative: the host's drive
 long long g_grown = 0;   // bytes added since
+std::string g_drive;     // the limited drive's folder (host path); empty: every file
 struct Lock {
     long long until;  // clock time it clears; negative: never
     Hold hold;
@@ -28,9 +29,10 @@ std::set<std::string> g_hidden;            // host paths
 
 void HideFile(const std::string& path) { g_hidden.insert(HostPath(path)); }
 
-void SetFreeBytes(long long bytes) {
+void SetFreeBytes(long long bytes, const std::string& folder) {
     g_free = bytes;
     g_grown = 0;
+    g_drive = folder.empty() ? std::string() : HostPath(folder);
 }
 
 long long FreeBytesLeft() { return g_free < 0 ? -1 : std::max(g_free - g_grown, 0LL); }
@@ -41,10 +43,12 @@ void LockFile(const std::string& path, long long milliseconds, Hold hold) {
 
 void ResetFaults() {
     FileOperations = FailAt = KillAt = 0;
+    FailCount = 1;
     FailError = core::err::DiskFull;
     g_free = -1;
     ClockMs = 0;
     g_grown = 0;
+    g_drive.clear();
     g_locks.clear();
     g_hidden.clear();
 }
@@ -54,7 +58,7 @@ namespace internal {
 bool Injected() {
     const long long n = ++FileOperations;
     if (n == KillAt) _exit(kKilledExitCode);
-    return n == FailAt;
+    return FailAt > 0 && n >= FailAt && n < FailAt + FailCount;
 }
 
 void RaiseInjected(const std::string& path) {
@@ -83,9 +87,21 @@ void CheckLock(const fs::path& host, const std::string& path, Access access) {
     if (Locked(host, access)) core::Raise(core::err::PermissionDenied, "Permission denied: " + path);
 }
 
-bool Fits(long long bytes) { return g_free < 0 || bytes <= 0 || g_grown + bytes <= g_free; }
+bool OnLimitedDrive(const fs::path& host) {
+    if (g_free < 0) return false;
+    if (g_drive.empty()) return true;
+    const std::string path = fs::absolute(host).lexically_normal().string();
+    const std::string drive = fs::absolute(g_drive).lexically_normal().string();
+    return path.compare(0, drive.size(), drive) == 0 && (path.size() == drive.size() || path[drive.size()] == '/');
+}
 
-void Grow(long long bytes) { g_grown += bytes; }
+bool Fits(const fs::path& host, long long bytes) {
+    return !OnLimitedDrive(host) || bytes <= 0 || g_grown + bytes <= g_free;
+}
+
+void Grow(const fs::path& host, long long bytes) {
+    if (OnLimitedDrive(host)) g_grown += bytes;
+}
 
 }  // namespace internal
 

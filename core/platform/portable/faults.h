@@ -21,6 +21,8 @@ namespace plat::portable {
 // its target first).
 inline long long FileOperations = 0;
 inline long long FailAt = 0;
+// How many operations fail from FailAt on (a drive that stays full).
+inline long long FailCount = 1;
 inline int FailError = 61;
 inline long long KillAt = 0;
 constexpr int kKilledExitCode = 86;
@@ -29,8 +31,10 @@ constexpr int kKilledExitCode = 86;
 // host's drive has). From then on every byte the layer's own writes,
 // creates, copies, renames and removals add to the files or take away is
 // counted, FreeBytes reports what is left, and a write or copy that does not
-// fit fails as on a full disk (61).
-void SetFreeBytes(long long bytes);
+// fit fails as on a full disk (61). With a folder (a system path), the
+// limited drive is that folder and what lies under it (TEMP on a drive of
+// its own); every other file is on a drive with room enough.
+void SetFreeBytes(long long bytes, const std::string& folder = "");
 // What is left of them; negative when no size was set.
 long long FreeBytesLeft();
 

@@ -3,6 +3,7 @@
 // hidden files skipped by the search), every operation passing the fault
 // model and the recorder.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,6 +61,16 @@ void SyncFolder(const fs::path& hostFile) {
     ::fsync(fd);
     ::close(fd);
 }
+
+bool LockRefused(const fs::path& host, int kind) {
+    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool refused = ::flock(fd, kind | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return refused;
+}
+
+bool HeldAlone(const fs::path& host) { return LockRefused(host, LOCK_SH); }
 
 namespace {
 std::map<std::FILE*, OpenInfo> g_open;
@@ -128,6 +139,28 @@ bool Matches(const fs::directory_entry& entry, int attributes) {
     return true;
 }
 
+void CheckHeldAlone(const fs::path& host, const std::string& path) {
+    if (HeldAlone(host)) core::Raise(core::err::PermissionDenied, "Permission denied: " + path);
+}
+
+// Opens a file held alone: locked before it is cut short, as CREATE_ALWAYS
+// refuses a file another program holds without touching it.
+std::FILE* OpenAlone(const fs::path& host, const std::string& path, OpenMode mode) {
+    const int fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC | (mode == OpenMode::CreateExclusive ? O_CREAT : 0), 0666);
+    if (fd < 0) return nullptr;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        core::Raise(core::err::PermissionDenied, "Permission denied: " + path);
+    }
+    if (mode == OpenMode::CreateExclusive && ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "r+b");
+    if (!f) ::close(fd);
+    return f;
+}
+
 void RenameFailed(const std::string& to) {
     if (errno == EACCES || errno == EPERM || errno == EBUSY)
         core::Raise(core::err::PermissionDenied, "Permission denied: " + to);
@@ -144,11 +177,15 @@ std::FILE* OpenFile(const std::string& path, OpenMode mode) {
     std::error_code ec;
     if (fs::is_directory(host, ec)) core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
     const bool exists = fs::exists(host, ec);
-    if (exists) CheckLock(host, path, mode == OpenMode::Read ? Access::Read : Access::Write);
+    const bool alone = mode == OpenMode::Exclusive || mode == OpenMode::CreateExclusive;
+    // Another program's hold refuses an open that shares nothing whatever
+    // it shares itself.
+    if (exists) CheckLock(host, path, alone ? Access::Remove : mode == OpenMode::Read ? Access::Read : Access::Write);
+    if (exists && !alone) CheckHeldAlone(host, path);
     if (mode != OpenMode::Read && exists && ReadOnly(host))
         core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
     // A file that must be there and is not: nothing is made, as with reading.
-    if (mode == OpenMode::Existing && !exists) {
+    if ((mode == OpenMode::Existing || mode == OpenMode::Exclusive) && !exists) {
         if (fs::is_directory(host.parent_path(), ec)) core::Raise(core::err::FileNotFound, "File not found: " + path);
         core::Raise(core::err::PathNotFound, "Path not found: " + path);
     }
@@ -162,18 +199,22 @@ std::FILE* OpenFile(const std::string& path, OpenMode mode) {
         case OpenMode::ReadWrite: f = std::fopen(host.c_str(), exists ? "r+b" : "w+b"); break;
         case OpenMode::Existing: f = std::fopen(host.c_str(), "r+b"); break;
         case OpenMode::Create: f = std::fopen(host.c_str(), "w+b"); break;
+        case OpenMode::Exclusive:
+        case OpenMode::CreateExclusive: f = OpenAlone(host, path, mode); break;
     }
     if (f) {
-        const bool created = mode == OpenMode::Create || !exists;
+        // Seen by an open that would hold the file alone.
+        if (!alone) ::flock(fileno(f), LOCK_SH | LOCK_NB);
+        const bool created = mode == OpenMode::Create || mode == OpenMode::CreateExclusive || !exists;
         if (created) {
-            Grow(-static_cast<long long>(oldSize));
+            Grow(host, -static_cast<long long>(oldSize));
             RecordCreate(host.string());
         }
         InfoOf(f) = OpenInfo{host.string(), created ? 0 : oldSize};
         return f;
     }
     // A missing folder is told apart from a missing file, as Windows does.
-    if (errno == ENOENT && (mode == OpenMode::Read || mode == OpenMode::Existing) &&
+    if (errno == ENOENT && (mode == OpenMode::Read || mode == OpenMode::Existing || mode == OpenMode::Exclusive) &&
         fs::is_directory(host.parent_path(), ec))
         core::Raise(core::err::FileNotFound, "File not found: " + path);
     if (errno == ENOENT) core::Raise(core::err::PathNotFound, "Path not found: " + path);
@@ -216,9 +257,9 @@ void FileWrite(std::FILE* file, const void* data, std::size_t count, const std::
     OpenInfo& info = InfoOf(file);
     const std::uint64_t at = FileTell(file, path), end = at + count;
     const long long growth = end > info.size ? static_cast<long long>(end - info.size) : 0;
-    if (!Fits(growth)) core::Raise(core::err::DiskFull, "Disk full");
+    if (!Fits(info.host, growth)) core::Raise(core::err::DiskFull, "Disk full");
     stdio::Write(file, data, count, path);
-    Grow(growth);
+    Grow(info.host, growth);
     if (end > info.size) info.size = end;
     RecordWrite(info.host, at, data, count);
 }
@@ -231,6 +272,12 @@ void FileClose(std::FILE* file, const std::string& path) {
     stdio::Close(file, path);
 }
 
+void FileFlush(std::FILE* file, const std::string& path) {
+    if (Injected()) RaiseInjected(path);
+    errno = 0;
+    if (std::fflush(file) != 0) stdio::WriteFailed(path);
+}
+
 void FileFlushToDisk(std::FILE* file, const std::string& path) {
     if (Injected()) RaiseInjected(path);
     errno = 0;
@@ -239,17 +286,35 @@ void FileFlushToDisk(std::FILE* file, const std::string& path) {
     RecordFlush(InfoOf(file).host);
 }
 
+void FileDeleteOnClose(std::FILE* file, const std::string& path) {
+    if (Injected()) RaiseInjected(path);
+    errno = 0;
+    if (std::fflush(file) != 0) stdio::WriteFailed(path);
+    OpenInfo& info = InfoOf(file);
+    const fs::path host = info.host;
+    if (ReadOnly(host) || FolderReadOnly(host)) core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
+    // The name goes now, the exclusive hold with the descriptor: nobody can
+    // open the file in between.
+    if (::unlink(host.c_str()) != 0) stdio::AccessFailed(path);
+    Grow(host, -static_cast<long long>(info.size));
+    info.size = 0;
+    RecordRemove(host.string());
+    SyncFolder(host);
+}
+
 void ReplaceWith(const std::string& from, const std::string& to) {
     if (Injected()) RaiseInjected(to);
     const fs::path hostFrom = portable::HostPath(from), hostTo = portable::HostPath(to);
     CheckLock(hostFrom, from, Access::Remove);
     CheckLock(hostTo, to, Access::Remove);
+    CheckHeldAlone(hostFrom, from);
+    CheckHeldAlone(hostTo, to);
     // Windows refuses to replace a read-only file.
     if (ReadOnly(hostTo) || FolderReadOnly(hostTo)) core::Raise(core::err::PermissionDenied, "Permission denied: " + to);
     const std::uint64_t replaced = SizeOf(hostTo);
     errno = 0;
     if (std::rename(hostFrom.c_str(), hostTo.c_str()) != 0) RenameFailed(to);
-    Grow(-static_cast<long long>(replaced));
+    Grow(hostTo, -static_cast<long long>(replaced));
     RecordRename(hostFrom.string(), hostTo.string());
     SyncFolder(hostTo);
 }
@@ -258,6 +323,7 @@ bool RenameToFreeName(const std::string& from, const std::string& to) {
     if (Injected()) RaiseInjected(to);
     const fs::path hostFrom = portable::HostPath(from), hostTo = portable::HostPath(to);
     CheckLock(hostFrom, from, Access::Remove);
+    CheckHeldAlone(hostFrom, from);
     std::error_code ec;
     if (fs::exists(hostTo, ec)) return false;
     if (FolderReadOnly(hostTo)) core::Raise(core::err::PermissionDenied, "Permission denied: " + to);
@@ -276,12 +342,13 @@ bool RenameToFreeName(const std::string& from, const std::string& to) {
 
 bool HeldOpen(const std::string& path) {
     // Every hold refuses removal: that is what any holder denies an open
-    // that shares nothing.
-    return portable::internal::Locked(portable::HostPath(path), portable::internal::Access::Remove);
+    // that shares nothing; and any open of this program's refuses its lock.
+    const fs::path host = portable::HostPath(path);
+    return portable::internal::Locked(host, portable::internal::Access::Remove) || LockRefused(host, LOCK_EX);
 }
 
 bool TryFreeBytes(const std::string& folder, std::uint64_t& bytes) {
-    if (portable::FreeBytesLeft() >= 0) {
+    if (portable::internal::OnLimitedDrive(portable::HostPath(folder))) {
         bytes = std::uint64_t(portable::FreeBytesLeft());
         return true;
     }
@@ -308,10 +375,11 @@ void RemoveFile(const std::string& path) {
     if (fs::is_directory(host, ec)) core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
     if (!fs::is_regular_file(host, ec)) core::Raise(core::err::FileNotFound, "File not found: " + path);
     CheckLock(host, path, Access::Remove);
+    CheckHeldAlone(host, path);
     if (ReadOnly(host) || FolderReadOnly(host)) core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
     const std::uint64_t size = SizeOf(host);
     if (!fs::remove(host, ec) || ec) core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
-    Grow(-static_cast<long long>(size));
+    Grow(host, -static_cast<long long>(size));
     RecordRemove(host.string());
     portable::RemovedFiles.push_back(path);
 }

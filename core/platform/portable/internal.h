@@ -37,12 +37,23 @@ void CheckLock(const fs::path& host, const std::string& path, Access access);
 bool Locked(const fs::path& host, Access access);
 // Hidden by HideFile.
 bool HiddenByAttribute(const fs::path& host);
-// The drive: bytes added (negative: freed). Fits answers whether that many
-// more bytes fit on it; Grow counts them.
-bool Fits(long long bytes);
-void Grow(long long bytes);
+// The drive of limited size, when one is set: whether the file is on it;
+// whether that many more bytes for the file fit there; and bytes added to
+// the file (negative: freed), counted when it is on it.
+bool OnLimitedDrive(const fs::path& host);
+bool Fits(const fs::path& host, long long bytes);
+void Grow(const fs::path& host, long long bytes);
 
 // ---- open files (files.cpp) -------------------------------------------------------
+// This program's own opens behave as Windows' share modes make them behave,
+// across processes too: a file held alone (OpenMode::Exclusive) carries an
+// exclusive flock, every other open a shared one, each on its own open file
+// description. LockRefused: an open that takes a lock of that kind (LOCK_SH,
+// LOCK_EX) on the file now would be refused. HeldAlone: another open holds
+// the file alone.
+bool LockRefused(const fs::path& host, int kind);
+bool HeldAlone(const fs::path& host);
+
 // The host path and length of a file the layer opened, kept for the drive's
 // count and the recorder.
 struct OpenInfo {

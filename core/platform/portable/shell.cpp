@@ -90,11 +90,12 @@ ShellCopyResult ShellFileCopy(WindowHandle owner, const std::string& fromList, c
         fs::resize_file(to, size, ec);  // sized first, then killed
         _exit(portable::kKilledExitCode);
     }
-    if (Locked(from, Access::Read) || Locked(to, Access::Write)) return ShellCopyResult{kSharingViolation, false};
+    if (Locked(from, Access::Read) || Locked(to, Access::Write) || HeldAlone(from) || HeldAlone(to))
+        return ShellCopyResult{kSharingViolation, false};
     if (!fs::exists(to, ec) && FolderReadOnly(to)) return ShellCopyResult{kAccessDenied, false};
     if (!fs::exists(from, ec)) return ShellCopyResult{2, false};
-    Grow(-static_cast<long long>(oldTarget));
-    if (n == portable::FailAt) {
+    Grow(to, -static_cast<long long>(oldTarget));
+    if (portable::FailAt > 0 && n >= portable::FailAt && n < portable::FailAt + portable::FailCount) {
         CopyBytes(from, to, size / 2);
         return Undone(to, portable::FailError == 70 ? kSharingViolation : kDiskFull, false);
     }
@@ -102,13 +103,13 @@ ShellCopyResult ShellFileCopy(WindowHandle owner, const std::string& fromList, c
         CopyBytes(from, to, std::uint64_t(portable::ShellCopyLimit));
         return Undone(to, kCancelled, true);  // the player pressed Cancel
     }
-    if (!Fits(static_cast<long long>(size))) {
+    if (!Fits(to, static_cast<long long>(size))) {
         CopyBytes(from, to, std::uint64_t(portable::FreeBytesLeft()));
         if (portable::ShellFullDiskAborts) return Undone(to, kCancelled, true);
         return Undone(to, kDiskFull, false);
     }
     if (CopyBytes(from, to, size) != size) return Undone(to, kDeviceError, false);
-    Grow(static_cast<long long>(size));
+    Grow(to, static_cast<long long>(size));
     return ShellCopyResult{};
 }
 

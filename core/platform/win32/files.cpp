@@ -4,8 +4,10 @@
 // core relies on.
 #include "../win32.h"
 
+#include <fcntl.h>
 #include <io.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "../error.h"
@@ -16,23 +18,14 @@ namespace plat {
 int stdio::Seek64(std::FILE* file, std::int64_t offset, int whence) { return _fseeki64(file, offset, whence); }
 std::int64_t stdio::Tell64(std::FILE* file) { return _ftelli64(file); }
 
-std::FILE* OpenFile(const std::string& path, OpenMode mode) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
+namespace {
+// The error a refused open raises, from the system's reason.
+[[noreturn]] void OpenFailed(DWORD error, const std::string& path, OpenMode mode, DWORD attributes) {
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    // "r+b" never makes a file: a missing one fails as with reading.
-    const char* how = mode == OpenMode::Read ? "rb"
-                      : mode == OpenMode::Create ? "w+b"
-                      : mode == OpenMode::Existing || exists ? "r+b" : "w+b";
-    SetLastError(0);
-    std::FILE* f = std::fopen(path.c_str(), how);
-    if (f) return f;
-    switch (GetLastError()) {
+    const bool mustExist = mode == OpenMode::Read || mode == OpenMode::Existing || mode == OpenMode::Exclusive;
+    switch (error) {
         case ERROR_FILE_NOT_FOUND:
-            core::Raise(mode == OpenMode::Read || mode == OpenMode::Existing ? core::err::FileNotFound
-                                                                              : core::err::PathNotFound,
-                        "File not found: " + path);
+            core::Raise(mustExist ? core::err::FileNotFound : core::err::PathNotFound, "File not found: " + path);
         case ERROR_PATH_NOT_FOUND: core::Raise(core::err::PathNotFound, "Path not found: " + path);
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL: core::Raise(core::err::DiskFull, "Disk full");
@@ -49,19 +42,103 @@ std::FILE* OpenFile(const std::string& path, OpenMode mode) {
     }
 }
 
+// A file held alone: opened with no sharing and the right to delete it
+// through the handle, then given to the C library as any other open file.
+std::FILE* OpenAlone(const std::string& path, OpenMode mode, DWORD attributes) {
+    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                      mode == OpenMode::CreateExclusive ? CREATE_ALWAYS : OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) OpenFailed(GetLastError(), path, mode, attributes);
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDWR | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        stdio::AccessFailed(path);
+    }
+    std::FILE* f = _fdopen(fd, "r+b");
+    if (!f) {
+        _close(fd);  // closes the handle too
+        stdio::AccessFailed(path);
+    }
+    return f;
+}
+}  // namespace
+
+std::FILE* OpenFile(const std::string& path, OpenMode mode) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        core::Raise(core::err::PathFileAccess, "Path/File access error: " + path);
+    if (mode == OpenMode::Exclusive || mode == OpenMode::CreateExclusive) return OpenAlone(path, mode, attributes);
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    // "r+b" never makes a file: a missing one fails as with reading.
+    const char* how = mode == OpenMode::Read ? "rb"
+                      : mode == OpenMode::Create ? "w+b"
+                      : mode == OpenMode::Existing || exists ? "r+b" : "w+b";
+    SetLastError(0);
+    std::FILE* f = std::fopen(path.c_str(), how);
+    if (f) return f;
+    OpenFailed(GetLastError(), path, mode, attributes);
+}
+
 std::size_t FileRead(std::FILE* file, void* data, std::size_t count, const std::string& path) {
     return stdio::Read(file, data, count, path);
 }
-void FileWrite(std::FILE* file, const void* data, std::size_t count, const std::string& path) {
-    stdio::Write(file, data, count, path);
+
+namespace {
+// A write the C library could not finish, on a drive with no room left, is
+// a full disk, whatever errno says: where the system writes part of what
+// was asked and reports success for it (Wine on a full Linux drive), the C
+// library calls the short write EINVAL.
+template <class Write>
+void Writing(const std::string& path, Write write) {
+    try {
+        write();
+    } catch (const core::Error& e) {
+        if (e.number != core::err::PathFileAccess) throw;
+        const std::size_t at = path.find_last_of("\\/");
+        std::uint64_t free = 0;
+        if (at != std::string::npos && TryFreeBytes(path.substr(0, at + 1), free) && free < (64u << 10))
+            core::Raise(core::err::DiskFull, "Disk full");
+        throw;
+    }
 }
-void FileClose(std::FILE* file, const std::string& path) { stdio::Close(file, path); }
+}  // namespace
+
+void FileWrite(std::FILE* file, const void* data, std::size_t count, const std::string& path) {
+    Writing(path, [&] { stdio::Write(file, data, count, path); });
+}
+void FileClose(std::FILE* file, const std::string& path) {
+    Writing(path, [&] { stdio::Close(file, path); });
+}
+
+void FileFlush(std::FILE* file, const std::string& path) {
+    Writing(path, [&] {
+        errno = 0;
+        if (std::fflush(file) != 0) stdio::WriteFailed(path);
+    });
+}
 
 void FileFlushToDisk(std::FILE* file, const std::string& path) {
+    Writing(path, [&] {
+        errno = 0;
+        if (std::fflush(file) != 0) stdio::WriteFailed(path);
+    });
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (handle == INVALID_HANDLE_VALUE || !FlushFileBuffers(handle)) stdio::AccessFailed(path);
+}
+
+void FileDeleteOnClose(std::FILE* file, const std::string& path) {
     errno = 0;
     if (std::fflush(file) != 0) stdio::WriteFailed(path);
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-    if (handle == INVALID_HANDLE_VALUE || !FlushFileBuffers(handle)) stdio::AccessFailed(path);
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    if (handle == INVALID_HANDLE_VALUE ||
+        !SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+            core::Raise(core::err::PermissionDenied, "Permission denied: " + path);
+        stdio::AccessFailed(path);
+    }
 }
 
 namespace {
