@@ -51,25 +51,26 @@ void EncodeEntry(const ArchiveEntry& e, std::uint8_t* b) {
 
 }  // namespace
 
-void ReadArchiveDirectory(BinFile& file, const std::function<void(std::size_t)>& beforeEntry) {
-    Directory.clear();
-    Header = ArchiveHeader{};
+void ReadArchiveDirectory(BinFile& file, ArchiveHeader& header, std::vector<ArchiveEntry>& directory,
+                          const std::function<void(std::size_t)>& beforeEntry) {
+    directory.clear();
+    header = ArchiveHeader{};
     const std::uint64_t size = file.Size();
     file.Seek(0);
     std::uint8_t head[kHeaderBytes];
     if (file.Read(head, sizeof head) != sizeof head) Damaged(file, "its header is cut short");
-    DecodeHeader(head, Header);
-    if (Header.EntryCount <= 0) return;
-    const std::size_t count = std::size_t(Header.EntryCount);
+    DecodeHeader(head, header);
+    if (header.EntryCount <= 0) return;
+    const std::size_t count = std::size_t(header.EntryCount);
     // Every entry takes at least its fixed part: refuse a count the file cannot
     // hold before allocating for it.
     if (count > (size - kHeaderBytes) / kEntryFixedBytes)
         Damaged(file, "its directory claims more entries than the file holds");
-    Directory.reserve(count);
+    directory.reserve(count);
     std::uint8_t fixed[kEntryFixedBytes];
     for (std::size_t p = 0; p < count; ++p) {
         if (beforeEntry) beforeEntry(p);
-        ArchiveEntry& entry = Directory.emplace_back();
+        ArchiveEntry& entry = directory.emplace_back();
         if (file.Read(fixed, sizeof fixed) != sizeof fixed)
             Damaged(file, "its directory is cut short at entry " + std::to_string(p));
         DecodeEntry(fixed, entry);
@@ -77,6 +78,10 @@ void ReadArchiveDirectory(BinFile& file, const std::function<void(std::size_t)>&
         if (file.Read(entry.Name.data(), entry.NameLength) != entry.NameLength)
             Damaged(file, "the name of entry " + std::to_string(p) + " runs past the end");
     }
+}
+
+void ReadArchiveDirectory(BinFile& file, const std::function<void(std::size_t)>& beforeEntry) {
+    ReadArchiveDirectory(file, Header, Directory, beforeEntry);
 }
 
 void ResetArchive() {

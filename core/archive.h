@@ -48,6 +48,10 @@ void ReadArchiveDirectory(const std::string& path);
 // The same on a file the caller holds open, from offset 0; the caller closes it.
 // beforeEntry, when given, is told each position before its entry is read.
 void ReadArchiveDirectory(BinFile& file, const std::function<void(std::size_t)>& beforeEntry = {});
+// The same into the caller's own header and directory; Header and Directory
+// are left as they are.
+void ReadArchiveDirectory(BinFile& file, ArchiveHeader& header, std::vector<ArchiveEntry>& directory,
+                          const std::function<void(std::size_t)>& beforeEntry = {});
 
 // Bytes that header and directory take: 20 + the sum of (23 + NameLength).
 std::uint64_t DirectoryEnd(const std::vector<ArchiveEntry>& directory);

@@ -79,10 +79,22 @@ Cause FromError(const Error& e, const std::string& path) {
     return {e.what(), "Check the drive for errors and try again."};
 }
 
+// The drive as the shell's copy left it, read the moment the copy returns,
+// before anything it wrote is removed: whether the rest of the source would
+// have fitted. Read later, room that another program frees meanwhile (or
+// the partial copy's own) would make a full disk look like a cancel.
+struct CopyStop {
+    bool noRoom = false;
+};
+CopyStop StopOf(const std::string& source, const std::string& target) {
+    const std::uint64_t length = FileLength(source), copied = FileExists(target, kAnyFile) ? FileLength(target) : 0;
+    return {plat::FreeBytes(MechPath) < (copied < length ? length - copied : 0)};
+}
+
 // A shell copy from source to target that left no equal copy: asks the files
 // and the drive what stopped it, the shell's answer last.
 Cause WhyNotCopied(const std::string& source, const std::string& target, const plat::ShellCopyResult& result,
-                   std::uint64_t needed) {
+                   const CopyStop& stop) {
     constexpr int kSharingViolation = 32, kLockViolation = 33, kDiskFull = 112, kHandleDiskFull = 39,
                   kCancelled = 1223;
     // The shell's "aborted" is trusted last: a shell may report a copy a
@@ -112,8 +124,7 @@ Cause WhyNotCopied(const std::string& source, const std::string& target, const p
             if (e.number == err::PermissionDenied || e.number == err::PathFileAccess) return FolderNotWritable();
         }
     }
-    if (plat::FreeBytes(MechPath) < needed || result.code == kDiskFull || result.code == kHandleDiskFull)
-        return DiskFull();
+    if (stop.noRoom || result.code == kDiskFull || result.code == kHandleDiskFull) return DiskFull();
     if (result.aborted || result.code == kCancelled)
         return {"the copy was cancelled", "Try again when you are ready."};
     if (result.code == kSharingViolation || result.code == kLockViolation)
@@ -196,8 +207,9 @@ bool BackupFile(const std::string& name, plat::WindowHandle ownerWindow) {
     const std::string copy = GamePath(BackupCopyName(name));
     RemoveIfThere(copy);
     const plat::ShellCopyResult result = ShellCopy(fullPath, copy, "Backing Up", ownerWindow);
+    const CopyStop stop = StopOf(fullPath, copy);
     if (!FileExists(copy, kAnyFile)) {
-        ShowNotBackedUp(name, WhyNotCopied(fullPath, copy, result, FileLength(fullPath)));
+        ShowNotBackedUp(name, WhyNotCopied(fullPath, copy, result, stop));
         return false;
     }
     try {
@@ -207,7 +219,7 @@ bool BackupFile(const std::string& name, plat::WindowHandle ownerWindow) {
         FlushFileToDisk(copy);
         if (!SameFiles(copy, fullPath)) {
             RemoveIfThere(copy);
-            ShowNotBackedUp(name, WhyNotCopied(fullPath, copy, result, FileLength(fullPath)));
+            ShowNotBackedUp(name, WhyNotCopied(fullPath, copy, result, stop));
             return false;
         }
         // A backup that appeared meanwhile is kept, the copy dropped; a
@@ -253,8 +265,9 @@ bool RestoreFile(const std::string& name, plat::WindowHandle ownerWindow, const 
     }
     RemoveIfThere(copy);
     const plat::ShellCopyResult result = ShellCopy(backup, copy, title, ownerWindow);
+    const CopyStop stop = StopOf(backup, copy);
     if (!FileExists(copy, kAnyFile)) {
-        ShowNotRestored(name, WhyNotCopied(backup, copy, result, FileLength(backup)));
+        ShowNotRestored(name, WhyNotCopied(backup, copy, result, stop));
         return false;
     }
     std::string step = copy;  // the file the step in progress works on
@@ -263,7 +276,7 @@ bool RestoreFile(const std::string& name, plat::WindowHandle ownerWindow, const 
         FlushFileToDisk(copy);
         if (!SameFiles(copy, backup)) {
             RemoveIfThere(copy);
-            ShowNotRestored(name, WhyNotCopied(backup, copy, result, FileLength(backup)));
+            ShowNotRestored(name, WhyNotCopied(backup, copy, result, stop));
             return false;
         }
         step = fullPath;
@@ -290,17 +303,20 @@ std::string BareName(const std::string& path) {
     return at == std::string::npos ? path : path.substr(at + 1);
 }
 
-Soundness JudgeDirectory(std::uint64_t size) {
-    const std::uint64_t end = DirectoryEnd(Directory);
-    if (Header.EntryCount <= 0 || Header.DataStart < 0 || std::uint64_t(Header.DataStart) > size)
+Soundness JudgeDirectory(const ArchiveHeader& header, const std::vector<ArchiveEntry>& directory,
+                         std::uint64_t size) {
+    const std::uint64_t end = DirectoryEnd(directory);
+    if (header.EntryCount <= 0 || header.DataStart < 0 || std::uint64_t(header.DataStart) > size)
         return Soundness::Damaged;
-    const bool whole = std::all_of(Directory.begin(), Directory.end(), [&](const ArchiveEntry& e) {
-        if (!EntryDataInside(Header, e, size)) return false;
+    const bool whole = std::all_of(directory.begin(), directory.end(), [&](const ArchiveEntry& e) {
+        if (!EntryDataInside(header, e, size)) return false;
         // Data never lie in the header or the directory.
-        return e.StoredSize == 0 || std::uint64_t(EntryDataPosition(Header, e)) >= end;
+        return e.StoredSize == 0 || std::uint64_t(EntryDataPosition(header, e)) >= end;
     });
     return whole ? Soundness::Whole : Soundness::Damaged;
 }
+
+Soundness JudgeDirectory(std::uint64_t size) { return JudgeDirectory(Header, Directory, size); }
 
 Soundness CheckArchive(const std::string& path) {
     try {

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "archive.h"
 #include "platform/platform.h"
 
 namespace core {
@@ -77,6 +79,7 @@ Soundness CheckArchive(const std::string& path);
 // The same judgement of the Header and Directory just read from an open
 // archive of size bytes: Whole or Damaged.
 Soundness JudgeDirectory(std::uint64_t size);
+Soundness JudgeDirectory(const ArchiveHeader& header, const std::vector<ArchiveEntry>& directory, std::uint64_t size);
 bool ArchiveIsWhole(const std::string& path);
 // The file name after the last backslash: "textures.mw4".
 std::string BareName(const std::string& path);

@@ -8,7 +8,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "platform/picture_rule.h"
+#include "picture_rule.h"
 
 namespace core {
 

@@ -6,7 +6,7 @@
 #include "decoders.h"
 #include "locator.h"
 #include "platform/error.h"
-#include "platform/picture_rule.h"
+#include "picture_rule.h"
 
 namespace core {
 
@@ -43,13 +43,10 @@ std::int16_t NarrowToInt16(std::int32_t v) {
 // 24-bit buffer in one write, else one write per row through a row buffer.
 template <class Sink>
 void WriteTgaBody(Sink& file, const ImageBuffer& image) {
-    std::uint8_t h[kTgaHeaderBytes] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    PutU16(h + 12, std::uint16_t(NarrowToInt16(image.Width)));
-    PutU16(h + 14, std::uint16_t(NarrowToInt16(image.Height)));
-    h[16] = 24;
-    h[17] = 32;
+    const std::array<std::uint8_t, kTgaHeaderBytes> h =
+        TgaHeaderBytes(NarrowToInt16(image.Width), NarrowToInt16(image.Height));
     if (std::int64_t(image.Width) * image.Height * 3 > kMaxPixelBytes) Raise(err::Overflow, "Overflow");
-    file.Write(h, sizeof h);
+    file.Write(h.data(), h.size());
     if (image.BitsPerPixel != 24 && image.BitsPerPixel != 8) return;
     if (image.Width <= 0 || image.Height <= 0) return;
     const std::size_t w = std::size_t(image.Width);
@@ -95,6 +92,16 @@ struct ByteSink {
 };
 
 }  // namespace
+
+std::array<std::uint8_t, kTgaHeaderBytes> TgaHeaderBytes(std::int16_t width, std::int16_t height) {
+    // Uncompressed true colour, 24 bits, rows stored top row first.
+    std::array<std::uint8_t, kTgaHeaderBytes> h = {0, 0, 2};
+    PutU16(h.data() + 12, std::uint16_t(width));
+    PutU16(h.data() + 14, std::uint16_t(height));
+    h[16] = 24;
+    h[17] = 32;
+    return h;
+}
 
 bool ReadTgaHeader(const std::string& path, TgaHeader& header) {
     BinFile file(path, OpenMode::Read);

@@ -2,6 +2,7 @@
 // the capture of a picture box's pixels.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ struct ImageBuffer {
 };
 
 constexpr std::size_t kTgaHeaderBytes = 18;
+
+// The header WriteTGA writes: uncompressed, 24 bits, top row first.
+std::array<std::uint8_t, kTgaHeaderBytes> TgaHeaderBytes(std::int16_t width, std::int16_t height);
 
 // The 18 header bytes, Width and Height widened to int32.
 struct TgaHeader {

@@ -1,12 +1,13 @@
-// The rule for picture files, checked by the core before any platform
-// decoder sees a byte of them, so that a small hostile file cannot make a
-// loader allocate gigabytes or decode for seconds: only BMP and JPEG files
+// The rule for picture files, checked by the core before its decoders see a
+// byte of them, so that a small hostile file cannot make a decoder allocate
+// gigabytes or decode for seconds: only BMP and JPEG files
 // (known by their content) go to a decoder; the width and height they
 // declare, read as the decoders read them, must be positive and hold at
 // most kMaxPicturePixels; an uncompressed BMP must be long enough for the
 // rows it declares; a JPEG may not have hollow scans or more than
 // kMaxJpegScans. Self-contained: the core's loader and decoders, the TGA
-// reader and the fuzz targets use it.
+// reader and the fuzz targets use it; the platform layers never read a
+// picture file.
 #pragma once
 
 #include <cstddef>

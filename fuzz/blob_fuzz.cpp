@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const int j = 1 + int(size % 174);
     core::ImageBuffer work;
-    const bool loaded = morrent::LoadPlaceholder(piece, j, work);
+    const bool loaded = morrent::LoadPlaceholder(piece, j, work) == morrent::Placeholder::Loaded;
     const std::size_t held = size - 1 < morrent::PieceLength(piece) ? size - 1 : morrent::PieceLength(piece);
     FUZZ_CHECK(morrent::PlaceholderBytes.size() == held);
     FUZZ_CHECK(std::filesystem::is_empty(fuzz::Scratch() + "/temp"));

@@ -16,7 +16,7 @@
 #include <jerror.h>
 
 #include "core/decoders.h"
-#include "core/platform/picture_rule.h"
+#include "core/picture_rule.h"
 #include "fuzz/fuzz.h"
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "core/archive.h"
 #include "core/binfile.h"
+#include "core/image.h"
 #include "core/journal.h"
 #include "core/locator.h"
 #include "core/skins.h"
@@ -158,6 +159,24 @@ Bytes Cut(Bytes b, std::size_t size) {
     return b;
 }
 
+// Runs of 32 or more equal bytes written as the journal target reads them:
+// "=R=", the byte, and the count (u32).
+Bytes Runs(const Bytes& bytes) {
+    Bytes out;
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t n = 1;
+        while (i + n < bytes.size() && bytes[i + n] == bytes[i]) ++n;
+        if (n < 32) {
+            out.insert(out.end(), bytes.begin() + std::ptrdiff_t(i), bytes.begin() + std::ptrdiff_t(i + n));
+        } else {
+            out.insert(out.end(), {'=', 'R', '=', bytes[i], 0, 0, 0, 0});
+            core::PutU32(&out[out.size() - 4], std::uint32_t(n));
+        }
+        i += n;
+    }
+    return out;
+}
+
 void Put(const fs::path& folder, const std::string& name, const Bytes& bytes) {
     fs::create_directories(folder);
     pictures::WriteFile((folder / name).string(), bytes);
@@ -227,32 +246,60 @@ int main(int argc, char** argv) {
                 preparedProps = Archive(PropEntries(core::TgaLength(32)), -1, true, true);
     Put(index, "slot-9-prepared", Join({prepared, preparedProps, TextureIndexFile(), LobbyIndexFile()}));
 
-    // A stopped insert's journal beside the archives it was written for, and
-    // beside others.
+    // A stopped insert's journal for slot 9 beside the archives it was
+    // written for, and beside others; its runs written as the journal
+    // target reads them ("=R=", the byte, a u32 count), so that the seeds
+    // stay small although a skin's pictures are a megabyte.
     const fs::path journal = root / "journal";
     {
-        const Bytes smallTextures = Archive({{"textures\\skin9_0.tga", 64}, {"other.tga", 16}}),
-                    smallProps = Archive({{"lobbyskin9.tga", 32}});
+        std::vector<Entry> textureEntries = {{"textures\\rock.tga", 12}};
+        for (int m = 0; m < core::kMipLevels; ++m)
+            textureEntries.push_back({core::SkinTextureName(9, m), core::TgaLength(core::MipSide(m))});
+        textureEntries.push_back({"textures\\last.tga", 3});
+        const Bytes slotTextures = Archive(textureEntries, -1, true, true),
+                    slotProps = Archive({{"props\\barrel.dat", 9}, {core::LobbySkinName(9), core::TgaLength(32)}}, -1, true, true);
         core::Journal j;
         j.slot = 9;
-        for (const auto& [name, bytes] : {std::pair{core::kTexturesArchive, smallTextures}, std::pair{core::kPropsArchive, smallProps}}) {
+        for (const auto& [name, bytes] : {std::pair{core::kTexturesArchive, slotTextures}, std::pair{core::kPropsArchive, slotProps}}) {
             const fs::path scratch = root / "journal-scratch";
             Put(root, "journal-scratch", bytes);
             core::BinFile file(scratch.string(), core::OpenMode::Read);
-            core::ReadArchiveDirectory(file);
-            core::JournalArchive a = core::IdentifyArchive(file, name);
-            const core::ArchiveEntry& e = core::Directory[0];
-            a.pieces.push_back({std::uint64_t(core::EntryDataPosition(core::Header, e)),
-                                Bytes(std::size_t(e.StoredSize), 0xA5)});
+            core::ArchiveHeader header;
+            std::vector<core::ArchiveEntry> directory;
+            core::ReadArchiveDirectory(file, header, directory);
+            core::JournalArchive a = core::IdentifyArchive(file, name, directory);
+            // The slot's entries follow the first one in both archives.
+            const std::size_t pieces = name == core::kTexturesArchive ? std::size_t(core::kMipLevels) : 1;
+            for (std::size_t p = 1; p <= pieces; ++p) {
+                const int side = name == core::kTexturesArchive ? core::MipSide(int(p - 1)) : 32;
+                Bytes newPicture(std::size_t(core::TgaLength(side)), 0xA5);
+                const auto head = core::TgaHeaderBytes(std::int16_t(side), std::int16_t(side));
+                std::copy(head.begin(), head.end(), newPicture.begin());
+                a.pieces.push_back(core::MakePiece(file, header, directory, p, std::move(newPicture)));
+            }
             file.Close();
             fs::remove(scratch);
             j.archives.push_back(std::move(a));
         }
         const Bytes encoded = core::EncodeJournal(j);
-        Put(journal, "whole", Join({smallTextures, smallProps, encoded}));
-        Put(journal, "other-archives", Join({smallProps, smallTextures, encoded}));
-        Put(journal, "torn", Join({smallTextures, smallProps, Cut(encoded, encoded.size() / 2)}));
-        Put(journal, "no-archives", Join({{}, {}, encoded}));
+        // mip 0 half written, as a kill leaves it.
+        Bytes half = slotTextures;
+        const core::JournalPiece& mip0 = j.archives[0].pieces[0];
+        std::copy_n(mip0.bytes.begin(), mip0.bytes.size() / 2, half.begin() + std::ptrdiff_t(mip0.offset));
+        // Another program wrote into mip 1.
+        Bytes foreign = slotTextures;
+        foreign[std::size_t(j.archives[0].pieces[1].offset) + 700] = 0x42;
+        // Its first piece pointed at another entry, the checksums made again.
+        core::Journal moved = j;
+        moved.archives[0].pieces[0].entry = 0;
+        const Bytes refit = {1};
+        Put(journal, "whole", Join({Runs(slotTextures), Runs(slotProps), Runs(encoded)}));
+        Put(journal, "mip-0-half-written", Join({Runs(half), Runs(slotProps), Runs(encoded)}));
+        Put(journal, "mip-1-written-by-another", Join({Runs(foreign), Runs(slotProps), Runs(encoded)}));
+        Put(journal, "other-archives", Join({Runs(slotProps), Runs(slotTextures), Runs(encoded)}));
+        Put(journal, "torn", Join({Runs(slotTextures), Runs(slotProps), Runs(Cut(encoded, encoded.size() / 2))}));
+        Put(journal, "no-archives", Join({{}, {}, Runs(encoded)}));
+        Put(journal, "piece-at-another-entry-refit", Join({Runs(slotTextures), Runs(slotProps), Runs(core::EncodeJournal(moved)), refit}));
     }
 
     const fs::path blob = root / "blob";

@@ -14,7 +14,7 @@
 
 #include "core/decoders.h"
 #include "core/image.h"
-#include "core/platform/picture_rule.h"
+#include "core/picture_rule.h"
 #include "core/platform/portable.h"
 #include "core/program.h"
 #include "core/scaling.h"

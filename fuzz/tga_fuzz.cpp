@@ -11,7 +11,7 @@
 
 #include "core/image.h"
 #include "core/platform/error.h"
-#include "core/platform/picture_rule.h"
+#include "core/picture_rule.h"
 #include "core/scaling.h"
 #include "core/skins.h"
 #include "fuzz/fuzz.h"

@@ -9,6 +9,7 @@
 #include "core/archive.h"
 #include "core/backup.h"
 #include "core/binfile.h"
+#include "core/gamelock.h"
 #include "core/journal.h"
 #include "core/locator.h"
 #include "core/platform/error.h"
@@ -62,10 +63,10 @@ core::JournalPiece MakePicture(core::BinFile& archive, std::int16_t e, int side,
         core::ResizeImage(WorkImage, side, side);
     }
     steps.write();
-    core::JournalPiece piece{archive.Tell(), core::TgaBytes(WorkImage)};
+    std::vector<std::uint8_t> bytes = core::TgaBytes(WorkImage);
     // Never a byte outside the entry: the picture fills its data exactly.
-    if (piece.bytes.size() != std::size_t(EntryAt(e)->StoredSize)) core::Raise(core::err::Overflow, "Overflow");
-    return piece;
+    if (bytes.size() != std::size_t(EntryAt(e)->StoredSize)) core::Raise(core::err::Overflow, "Overflow");
+    return core::MakePiece(archive, core::Header, core::Directory, std::size_t(e), std::move(bytes));
 }
 
 struct MipSteps {
@@ -206,10 +207,14 @@ bool SlotFitsOnHandle(core::BinFile& archive, const char* name, const std::vecto
     return false;
 }
 
-// What the journal of an insert takes on the drive, at most.
+// What the journal of an insert takes on the drive, at most: the seven
+// pictures, a checksum for each block they replace, and a page of fields.
 std::uint64_t JournalRoom() {
-    std::uint64_t bytes = 4096 + std::uint64_t(core::TgaLength(core::kLobbySide));
-    for (int k = 0; k < core::kMipLevels; ++k) bytes += std::uint64_t(core::TgaLength(core::MipSide(k)));
+    std::uint64_t bytes = 4096;
+    for (int k = 0; k <= core::kMipLevels; ++k) {
+        const std::uint64_t length = std::uint64_t(core::TgaLength(k < core::kMipLevels ? core::MipSide(k) : core::kLobbySide));
+        bytes += length + 4 * (length / core::kJournalBlock + 2);
+    }
     return bytes;
 }
 
@@ -324,7 +329,7 @@ void InsertTrapped() {
     if (!SlotFitsOnHandle(*textures, kTexturesArchive, TextureEntries(slot), slot)) return;
     for (int k = 0; k < core::kMipLevels; ++k)
         PlacePicture(*textures, core::TextureIndex[std::size_t(slot)][std::size_t(k)], MipSteps{slot, k});
-    journal.archives.push_back(core::IdentifyArchive(*textures, kTexturesArchive));
+    journal.archives.push_back(core::IdentifyArchive(*textures, kTexturesArchive, core::Directory));
     for (int k = 0; k < core::kMipLevels; ++k) {
         journal.archives[0].pieces.push_back(MakePicture(
             *textures, core::TextureIndex[std::size_t(slot)][std::size_t(k)], core::MipSide(k), MipSteps{slot, k}));
@@ -346,7 +351,7 @@ void InsertTrapped() {
         if (!OpenToWrite(props, kPropsArchive)) return;
         core::ReadArchiveDirectory(*props, [](std::size_t i) { LastStep = "Alloc Directory" + std::to_string(i + 1); });
         if (!SlotFitsOnHandle(*props, kPropsArchive, LobbyEntries(slot), slot)) return;
-        journal.archives.push_back(core::IdentifyArchive(*props, kPropsArchive));
+        journal.archives.push_back(core::IdentifyArchive(*props, kPropsArchive, core::Directory));
         journal.archives[1].pieces.push_back(
             MakePicture(*props, core::LobbyIndex[std::size_t(slot)], core::kLobbySide, LobbySteps{slot}));
     }
@@ -355,26 +360,12 @@ void InsertTrapped() {
     // finished by the next start of either program. Then the archives, each
     // on the disk before the journal goes and "Done." can be said.
     LastStep = "Writing " + core::GamePath(core::kJournalFile);
-    try {
-        core::WriteJournal(journal);
-    } catch (const core::Error& e) {
-        if (e.number != core::err::DiskFull) throw;
-        plat::SetHourglass(false);
-        core::Say("The drive of " + core::MechPath +
-                      " is full, so nothing was written and both archives were left as they were.\nMake " +
-                      std::to_string(JournalRoom() / 1000000 + 1) + " MB free there and insert the skin again.",
-                  plat::kMbCritical);
+    std::vector<core::BinFile*> files{&*textures};
+    if (props) files.push_back(&*props);
+    if (!core::CommitInsert(journal, files, [slot](std::size_t archive) {
+            LastStep = archive == 0 ? "SaveTGA 0" : "props SaveTGA " + std::to_string(slot);
+        }))
         return;
-    }
-    LastStep = "SaveTGA 0";
-    core::WritePieces(*textures, journal.archives[0]);
-    textures->Close();
-    if (props) {
-        LastStep = "props SaveTGA " + std::to_string(slot);
-        core::WritePieces(*props, journal.archives[1]);
-        props->Close();
-    }
-    core::RemoveJournal();
     plat::SetHourglass(false);
     if (!propsPatched) {
         plat::ShowMessage("The Morrent is required to use the Vellix tool!", plat::kMbOk, "props.mw4 not patched!");
@@ -422,6 +413,9 @@ void InsertSkin() {
         throw core::EndProgram{};
     }
     core::TellOfVirtualStore();
+    // One command writes the game at a time, from here to the end.
+    core::GameLock lock;
+    if (!lock.Take()) return;
     // An insert that was stopped is finished before another begins.
     if (!core::FinishJournal()) return;
     // What a killed command left goes first: it neither takes the room the

@@ -7,7 +7,7 @@
 
 #include "core/image.h"
 #include "core/platform/error.h"
-#include "core/platform/picture_rule.h"
+#include "core/picture_rule.h"
 #include "core/platform/platform.h"
 #include "core/program.h"
 #include "core/scaling.h"

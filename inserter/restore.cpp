@@ -1,6 +1,7 @@
 // Edit > Restore to Original: both backups copied back over the archives.
 #include "core/backup.h"
 #include "core/binfile.h"
+#include "core/gamelock.h"
 #include "core/journal.h"
 #include "core/locator.h"
 #include "core/platform/platform.h"
@@ -15,6 +16,8 @@ void RestoreOriginal() {
                                          plat::kMbYesNoInformation, "Continue?");
     if (answer == plat::kIdNo) return;
     core::TellOfVirtualStore();
+    core::GameLock lock;
+    if (!lock.Take()) return;
     // A stopped insert is finished first: the restore then replaces what it
     // wrote, never half of it.
     if (!core::FinishJournal()) return;

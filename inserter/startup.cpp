@@ -72,7 +72,7 @@ void Startup() {
     if (!core::LocateGame()) throw core::EndProgram{};
     // An insert that was stopped is finished before anything reads the
     // archives; one that cannot be finished now is told of, and kept.
-    core::FinishJournal();
+    core::FinishJournalAtStart();
     const std::string created = "An index of the skins must be created to be patch independent.";
     if (core::FileExists(core::GamePath(core::kTextureIndexFile), 0))
         ReadTextureIndex(core::GamePath(core::kTextureIndexFile));

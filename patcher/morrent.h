@@ -51,10 +51,16 @@ bool MouseDown(double x, double y);
 bool KeyDown(int virtualKey);
 
 void ReadPlaceholder(int piece);
+// What became of a placeholder.
+enum class Placeholder {
+    Loaded,
+    NotAPicture,  // the piece is no 512x512 picture
+    TempFull,     // the TEMP folder's drive had no room for its temporary picture
+};
 // Loads piece for placeholder j through its temporary picture into Picture2
-// and leaves the 512x512 picture, top row first, in work. False when the
-// piece is no 512x512 picture; the temporary picture is gone in every case.
-bool LoadPlaceholder(int piece, int j, core::ImageBuffer& work);
+// and leaves the 512x512 picture, top row first, in work (when Loaded); the
+// temporary picture is gone in every case.
+Placeholder LoadPlaceholder(int piece, int j, core::ImageBuffer& work);
 void PatchCommand();    // cmdPatch
 void RestoreCommand();  // cmdRestore
 

@@ -9,10 +9,11 @@
 #include "core/archive.h"
 #include "core/backup.h"
 #include "core/binfile.h"
+#include "core/gamelock.h"
 #include "core/journal.h"
 #include "core/locator.h"
 #include "core/platform/error.h"
-#include "core/platform/picture_rule.h"
+#include "core/picture_rule.h"
 #include "core/program.h"
 #include "core/scaling.h"
 #include "core/skins.h"
@@ -197,11 +198,26 @@ void ShowPassDiskFull(const char* name, const std::string& archivePath, const st
               plat::kMbCritical);
 }
 
+// TEMP's drive had no room for a placeholder's temporary picture: that drive
+// named, with its own figures (the game's drive may have plenty).
+void ShowTempFull(const char* name, int piece) {
+    const std::uint64_t mb = 1048576;
+    std::uint64_t free = 0;
+    const std::string room =
+        plat::TryFreeBytes(TempPath, free) ? ", but only " + std::to_string(free / mb) + " MB are free" : "";
+    core::Say(std::string(name) + " was left as it was: the drive of the TEMP folder (" + TempPath +
+                  ") is full, so the placeholder pictures could not be put there.\nPatching needs " +
+                  std::to_string(PieceLength(piece) / mb + 1) + " MB free there" + room +
+                  ". Make room and patch again.",
+              plat::kMbCritical);
+}
+
 bool RunPass(const Pass& pass) {
     const std::string archivePath = core::GamePath(pass.archive);
     const std::string backupPath = core::GamePath(core::BackupName(pass.archive));
     TemporaryFile temp{core::GamePath(core::NewArchiveName(pass.archive))};
     int failedPiece = 0;
+    bool tempFull = false;  // the piece's temporary picture did not fit on TEMP's drive
     bool sound = false;
     // A drive another program fills while the rebuild is written: the
     // rebuild goes (the temporary is removed) and the archive stays.
@@ -247,8 +263,10 @@ bool RunPass(const Pass& pass) {
                     writeAt += std::uint64_t(entry.StoredSize);
                     continue;
                 }
-                if (!LoadPlaceholder(r.slot - 8, j, work)) {
+                const Placeholder got = LoadPlaceholder(r.slot - 8, j, work);
+                if (got != Placeholder::Loaded) {
                     failedPiece = r.slot - 8;
+                    tempFull = got == Placeholder::TempFull;
                     break;
                 }
                 const int side = pass.textures ? core::MipSide(r.mip) : core::kLobbySide;
@@ -304,6 +322,10 @@ bool RunPass(const Pass& pass) {
     view::RepaintStatus();
     if (inUse) {
         core::ShowArchiveInUse(pass.archive, "patch");
+        return false;
+    }
+    if (tempFull) {
+        ShowTempFull(pass.archive, failedPiece);
         return false;
     }
     if (failedPiece != 0) {
@@ -391,19 +413,28 @@ void ReadPlaceholder(int piece) {
     blob.Close();
 }
 
-bool LoadPlaceholder(int piece, int j, core::ImageBuffer& work) {
+Placeholder LoadPlaceholder(int piece, int j, core::ImageBuffer& work) {
     ReadPlaceholder(piece);
     // A piece whose header does not declare 512x512 is refused before it is
     // written out, decoded or allocated for.
     std::int64_t width = 0, height = 0;
     if (!core::DeclaredPictureSize(PlaceholderBytes.data(), PlaceholderBytes.size(), width, height) ||
         width != 512 || height != 512)
-        return false;
+        return Placeholder::NotAPicture;
     const std::string temp = TempPath + TempSep + std::to_string(j) + ".jpg";
-    {
+    try {
         core::BinFile file(temp, core::OpenMode::Create);
         file.Write(PlaceholderBytes.data(), PlaceholderBytes.size());
         file.Close();
+    } catch (const core::Error& e) {
+        if (e.number != core::err::DiskFull) throw;
+        // What a full drive left of the picture goes; it is TEMP's drive
+        // that lacks the room, not the game's.
+        try {
+            if (core::FileExists(temp, core::kAnyFile)) core::RemoveFile(temp);
+        } catch (const core::Error&) {
+        }
+        return Placeholder::TempFull;
     }
     bool loaded = true;
     try {
@@ -417,10 +448,10 @@ bool LoadPlaceholder(int piece, int j, core::ImageBuffer& work) {
         core::RemoveFile(temp);
     } catch (const core::Error&) {
     }
-    if (!loaded) return false;
+    if (!loaded) return Placeholder::NotAPicture;
     core::CaptureImage(view::Picture2(), work);
     core::FlipImage(work);
-    return work.Width == 512 && work.Height == 512;
+    return work.Width == 512 && work.Height == 512 ? Placeholder::Loaded : Placeholder::NotAPicture;
 }
 
 void PatchCommand() {
@@ -443,6 +474,9 @@ void PatchCommand() {
         core::Say("Blob.blb is missing!");
         return finish();
     }
+    // One command writes the game at a time, from here to the end.
+    core::GameLock lock;
+    if (!lock.Take()) return finish();
     // What a killed command left goes first, so that it neither takes the
     // room the patch needs nor stands in its way.
     if (!core::FinishJournal()) return finish();

@@ -2,6 +2,7 @@
 #include "core/archive.h"
 #include "core/backup.h"
 #include "core/binfile.h"
+#include "core/gamelock.h"
 #include "core/journal.h"
 #include "core/locator.h"
 #include "core/platform/error.h"
@@ -44,7 +45,7 @@ void Startup() {
     if (!core::LocateGame()) throw core::EndProgram{};
     // An insert Vellix could not finish is finished here too (or told of,
     // and kept).
-    core::FinishJournal();
+    core::FinishJournalAtStart();
 }
 
 plat::Region MakeWindowRegion(const plat::PictureBox& picture) {
@@ -128,6 +129,8 @@ void RestoreCommand() {
     }
     if (plat::ShowMessage("Restore from backup?", plat::kMbYesNoWarning, "Are you sure?") == plat::kIdNo) return;
     core::TellOfVirtualStore();
+    core::GameLock lock;
+    if (!lock.Take()) return;
     if (!core::FinishJournal()) return;
     core::RemoveLeftovers();
     if (!core::EnoughRoomToRestore()) return;

@@ -14,7 +14,7 @@
 
 #include "core/image.h"
 #include "core/platform/error.h"
-#include "core/platform/picture_rule.h"
+#include "core/picture_rule.h"
 #include "core/scaling.h"
 #include "tests/support/testdir.h"
 #include "tools/pictures/hostile.h"

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/journal.h"
 #include "core/platform/portable/crash.h"
 #include "tests/morrent/both.h"
 
@@ -121,6 +122,7 @@ public:
             EXPECT_TRUE(StartVellix()) << LastMessage();
             if (whole) {
                 EXPECT_TRUE(Archives() == *whole || Archives() == claim) << "an insert left torn";
+                ForeignWriteIsLeftAlone(state.files);
             }
             if (i % stride == 0) {
                 NextCommands(state.files, kept);
@@ -130,6 +132,23 @@ public:
         }
         std::printf("crash states: %-34s %3zu events, %4zu states, next commands on %zu\n", name, events.size(),
                     all.size(), followed);
+    }
+
+    // Where the cut left a whole journal: had another program (or another
+    // copy of the archive) written into one of its pieces since, the start
+    // leaves that archive byte for byte as it found it.
+    void ForeignWriteIsLeftAlone(const FolderImage& state) {
+        const auto journal = state.find("resource/vellix.journal");
+        if (journal == state.end()) return;
+        core::Journal j;
+        if (core::DecodeJournal(journal->second.data(), journal->second.size(), j) != core::JournalRead::Whole) return;
+        FolderImage changed = state;
+        Bytes& textures = changed["resource/textures.mw4"];
+        textures[std::size_t(j.archives[0].pieces[1].offset) + 100] ^= 0x5A;
+        const Bytes found = textures;
+        plat::portable::WriteFolder(Folder(), changed);
+        EXPECT_TRUE(StartVellix()) << LastMessage();
+        EXPECT_TRUE(Read("textures.mw4") == found) << "a journal written over another program's bytes";
     }
 
     Pair patched, inserted;

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/journal.h"
 #include "core/platform/error.h"
 #include "tests/morrent/both.h"
 
@@ -176,6 +177,13 @@ void WalkTheInsert(Faults& t, bool backups) {
         [&](bool succeeded) {
             if (succeeded) {
                 EXPECT_TRUE(t.Archives() == inserted) << "success shown with a wrong result";
+                // "Done." only with no whole journal of it left behind.
+                if (fs::exists(t.Resource("vellix.journal"))) {
+                    const Bytes j = ReadBytes(t.Resource("vellix.journal"));
+                    core::Journal decoded;
+                    EXPECT_NE(core::DecodeJournal(j.data(), j.size(), decoded), core::JournalRead::Whole)
+                        << "\"Done.\" said over a whole journal";
+                }
             }
             t.ExpectBackupsOf(kept);
             // The next start finishes a stopped insert: both archives as

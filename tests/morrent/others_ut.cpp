@@ -73,12 +73,13 @@ TEST_F(Others, TheGameHoldingAnArchiveStopsThePassAtItsRename) {
     EXPECT_TRUE(portable::ClockMs >= 700);
 }
 
-// Another program fills the drive while a pass writes its rebuild: the
-// archive it was rebuilding is named, left as it was, with the room to make.
+// Another program fills the game's drive while a pass writes its rebuild:
+// the archive it was rebuilding is named, left as it was, with the room to
+// make.
 TEST_F(Others, ADriveFilledDuringThePatchNamesTheArchiveAndTheRoom) {
-    beforeCommand = [] {
-        portable::OnPendingMessages = [] {
-            if (portable::FreeBytesLeft() < 0) portable::SetFreeBytes(1048576);
+    beforeCommand = [this] {
+        portable::OnPendingMessages = [this] {
+            if (portable::FreeBytesLeft() < 0) portable::SetFreeBytes(1048576, game);
         };
     };
     EXPECT_FALSE(Patch());
@@ -89,6 +90,23 @@ TEST_F(Others, ADriveFilledDuringThePatchNamesTheArchiveAndTheRoom) {
     EXPECT_NE(LastMessage().find(" MB free there, but only 1 MB are free. Make room and patch again."), std::string::npos)
         << LastMessage();
     EXPECT_TRUE(Archives() == original);
+    EXPECT_FALSE(fs::exists(Resource("textures.mw4.tmp")));
+    beforeCommand = nullptr;
+    portable::SetFreeBytes(-1);  // room made
+    EXPECT_TRUE(Patch()) << LastMessage();
+}
+
+// TEMP lies on a drive of its own, and that one is full: it is named, with
+// its own figures, and the game's drive is not blamed.
+TEST_F(Others, AFullTempDriveIsNamedAsTemp) {
+    beforeCommand = [this] { portable::SetFreeBytes(1000, dir / "temp"); };
+    EXPECT_FALSE(Patch());
+    EXPECT_EQ(LastMessage(), "resource\\textures.mw4 was left as it was: the drive of the TEMP folder (" +
+                                 morrent::TempPath +
+                                 ") is full, so the placeholder pictures could not be put there.\nPatching needs 1 MB "
+                                 "free there, but only 0 MB are free. Make room and patch again.");
+    EXPECT_TRUE(Archives() == original);
+    EXPECT_TRUE(fs::is_empty(dir.path() / "temp"));
     EXPECT_FALSE(fs::exists(Resource("textures.mw4.tmp")));
     beforeCommand = nullptr;
     portable::SetFreeBytes(-1);  // room made

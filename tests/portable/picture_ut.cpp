@@ -5,7 +5,7 @@
 
 #include "core/image.h"
 #include "core/platform/error.h"
-#include "core/platform/picture_rule.h"
+#include "core/picture_rule.h"
 #include "core/platform/portable.h"
 #include "core/scaling.h"
 #include "tests/support/picture.h"
