@@ -8,6 +8,12 @@ reader of the archive format of its own (it shares no code with the programs).
       slot's six textures and lobby picture hold PICTURE (512x512 BMP or JPEG,
       decoded here by ImageMagick) scaled by sampling; every other byte of both
       archives as in BEFORE
+  check_archives.py slots GAME BEFORE PICTURE SLOT...
+      each SLOT's entries either all as in BEFORE or all holding PICTURE
+      (exactly), both archives alike; every other byte as in BEFORE; says
+      which slots were written
+  check_archives.py journal-size GAME SLOT
+      prints the length of the journal an insert into SLOT writes
   check_archives.py same GAME OTHER
       both archives byte-identical to OTHER's
   check_archives.py untouched GAME OTHER
@@ -123,14 +129,75 @@ def decode(picture):
     return raw
 
 
+def same_layout(game, before, name):
+    """The archive in GAME and in BEFORE, whose length, header and directory
+    must be the same: its bytes, header and entries, and BEFORE's bytes."""
+    data, head, entries = read(os.path.join(game, "resource", name))
+    bdata, _, _ = read(os.path.join(before, "resource", name))
+    if len(data) != len(bdata) or data[:head["end"]] != bdata[:head["end"]]:
+        fail(name + ": length, header or directory changed")
+    return data, head, entries, bdata
+
+
+def sampled(source, side):
+    """The TGA an insert writes for side: PICTURE scaled by sampling."""
+    k = 512 // side
+    out = bytearray(bytes([0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0]) + struct.pack("<HHBB", side, side, 24, 32))
+    for y in range(side):
+        row = (k * y * 512) * 3
+        for x in range(side):
+            s = row + k * x * 3
+            out += source[s:s + 3]
+    return bytes(out)
+
+
+def slots(game, before, picture, wanted):
+    source = decode(picture)
+    tgas = {side: sampled(source, side) for side in (512, 256, 128, 64, 32, 16)}
+    written = {}
+    for name in ARCHIVES:
+        data, head, entries, bdata = same_layout(game, before, name)
+        rest = bytearray(data)
+        for e in entries:
+            skin = skin_of(e["name"])
+            if skin is None or skin[0] not in wanted:
+                continue
+            start = head["start"] + e["offset"]
+            now, old = data[start:start + e["stored"]], bdata[start:start + e["stored"]]
+            state = "old" if now == old else "new" if now == tgas[skin[1]] else "torn"
+            written.setdefault(skin[0], set()).add(state)
+            rest[start:start + e["stored"]] = old
+        if bytes(rest) != bdata:
+            fail(name + ": bytes outside the slots' entries changed")
+    for slot in wanted:
+        states = written.get(slot, set())
+        if len(states) != 1 or "torn" in states:
+            fail("slot %d is torn: %s" % (slot, ", ".join(sorted(states)) or "no entries"))
+    print("ok: " + ", ".join("slot %d %s" % (s, "written" if written[s] == {"new"} else "as it was")
+                             for s in wanted) + "; nothing else changed")
+
+
+def journal_size(game, slot):
+    """The insert's journal: its fields, each piece's block checksums and bytes."""
+    size = 16 + 4
+    for name, label in (("textures.mw4", "resource\\textures.mw4"), ("props.mw4", "resource\\props.mw4")):
+        _, head, entries = read(os.path.join(game, "resource", name))
+        size += 2 + len(label) + 16
+        for e in entries:
+            skin = skin_of(e["name"])
+            if skin is None or skin[0] != slot:
+                continue
+            start = head["start"] + e["offset"]
+            blocks = (start + e["stored"] - 1) // 512 - start // 512 + 1
+            size += 14 + 4 * blocks + e["stored"]
+    print(size)
+
+
 def inserted(game, before, slot, picture, tolerance):
     source = decode(picture)
     worst, total, samples = 0, 0, 0
     for name in ARCHIVES:
-        data, head, entries = read(os.path.join(game, "resource", name))
-        bdata, _, bentries = read(os.path.join(before, "resource", name))
-        if len(data) != len(bdata) or data[:head["end"]] != bdata[:head["end"]]:
-            fail(name + ": length, header or directory changed")
+        data, head, entries, bdata = same_layout(game, before, name)
         written = bytearray(data)
         found = 0
         for e in entries:
@@ -250,6 +317,10 @@ def main(argv):
         patched(argv[1], argv[2])
     elif len(argv) >= 5 and argv[0] == "inserted":
         inserted(argv[1], argv[2], int(argv[3]), argv[4], float(argv[5]) if len(argv) > 5 else 0)
+    elif len(argv) >= 5 and argv[0] == "slots":
+        slots(argv[1], argv[2], argv[3], [int(s) for s in argv[4:]])
+    elif len(argv) >= 3 and argv[0] == "journal-size":
+        journal_size(argv[1], int(argv[2]))
     elif len(argv) >= 3 and argv[0] == "same":
         same(argv[1], argv[2])
     elif len(argv) >= 3 and argv[0] == "untouched":

@@ -32,6 +32,18 @@
 //   killwhen size N PATH          kill the program once the file PATH holds N
 //                                 bytes, or (killwhen changed PATH) once its
 //                                 size or last write changes
+//   suspendwhen size N PATH       the same, but the program's thread is
+//                                 suspended instead (suspendwhen changed PATH too)
+//   armsuspend size N PATH        the same watch, kept from now on while the
+//                                 next steps run (armsuspend changed PATH too);
+//   awaitsuspend                  waits until it has suspended the program
+//   resume                        lets the suspended program go on
+//   kill                          ends the program at once (TerminateProcess)
+//   waitfile PATH                 wait until the file PATH exists
+//   statusormessage TEXT | TITLE | MESSAGE | BUTTON
+//                                 wait until lblStatus reads TEXT or a message
+//                                 box comes (checked and answered as by message);
+//                                 says which
 //   exit                          wait until the program has ended
 //
 // With a SHOT_PREFIX, each message box is photographed before it is answered.
@@ -270,8 +282,9 @@ FileState StateOf(const std::string& path) {
 //                       the program runs after it)
 // killwhen changed PATH: the moment the file's size or last write differs
 //                        from what it was when the step began
+// suspendwhen ...: the program's thread suspended at that moment instead.
 // Polled every millisecond; a program that ends first is reported, not failed.
-void KillWhen(const std::string& rest) {
+void KillWhen(const std::string& rest, bool suspend) {
     std::istringstream in(rest);
     std::string kind, path;
     ULONGLONG size = 0;
@@ -292,9 +305,50 @@ void KillWhen(const std::string& rest) {
         if (GetTickCount64() - start > 60000) Fail("the file never came");
         Sleep(1);
     }
+    if (suspend) {
+        if (SuspendThread(g_process.hThread) == DWORD(-1)) Fail("cannot suspend the program");
+        std::printf("  suspended %llu ms after the step began\n",
+                    static_cast<unsigned long long>(GetTickCount64() - start));
+        return;
+    }
     TerminateProcess(g_process.hProcess, 9);
     WaitForSingleObject(g_process.hProcess, 10000);
     std::printf("  killed %llu ms after the step began\n", static_cast<unsigned long long>(GetTickCount64() - start));
+}
+
+// armsuspend: the watch a thread of the driver keeps while the script goes
+// on (a message answered, say, that lets the program reach the moment).
+struct Watch {
+    std::string kind, path;
+    ULONGLONG size = 0;
+    FileState before;
+    volatile LONG fired = 0;
+} g_watch;
+
+DWORD WINAPI WatchThread(void*) {
+    for (;;) {
+        const FileState now = StateOf(g_watch.path);
+        if (g_watch.kind == "size" ? now.there && now.size >= g_watch.size : !(now == g_watch.before)) break;
+        if (WaitForSingleObject(g_process.hProcess, 0) == WAIT_OBJECT_0) return 0;
+        Sleep(1);
+    }
+    SuspendThread(g_process.hThread);
+    InterlockedExchange(&g_watch.fired, 1);
+    return 0;
+}
+
+void ArmSuspend(const std::string& rest) {
+    std::istringstream in(rest);
+    in >> g_watch.kind;
+    if (g_watch.kind == "size") in >> g_watch.size;
+    std::getline(in, g_watch.path);
+    g_watch.path = Trim(g_watch.path);
+    if ((g_watch.kind != "size" && g_watch.kind != "changed") || g_watch.path.empty())
+        Fail("armsuspend needs size N PATH or changed PATH");
+    g_watch.before = StateOf(g_watch.path);
+    const HANDLE thread = CreateThread(nullptr, 0, WatchThread, nullptr, 0, nullptr);
+    if (!thread) Fail("cannot start the watch");
+    CloseHandle(thread);
 }
 
 void Step(const std::string& command, const std::string& rest) {
@@ -345,8 +399,34 @@ void Step(const std::string& command, const std::string& rest) {
             Answer(box, parts);
         else
             std::printf("  no message\n");
-    } else if (command == "killwhen") {
-        KillWhen(rest);
+    } else if (command == "killwhen" || command == "suspendwhen") {
+        KillWhen(rest, command == "suspendwhen");
+    } else if (command == "armsuspend") {
+        ArmSuspend(rest);
+    } else if (command == "awaitsuspend") {
+        if (!WaitFor([] { return g_watch.fired != 0; })) Fail("the watched moment never came");
+        std::printf("  suspended\n");
+    } else if (command == "resume") {
+        if (ResumeThread(g_process.hThread) == DWORD(-1)) Fail("cannot resume the program");
+    } else if (command == "kill") {
+        TerminateProcess(g_process.hProcess, 9);
+        WaitForSingleObject(g_process.hProcess, 10000);
+    } else if (command == "waitfile") {
+        if (!WaitFor([&] { return StateOf(rest).there; })) Fail("no file " + rest);
+    } else if (command == "statusormessage") {
+        auto parts = Split(rest, '|');
+        if (parts.size() != 4) Fail("statusormessage needs TEXT | TITLE | MESSAGE | BUTTON");
+        HWND box = nullptr;
+        std::string last;
+        if (!WaitFor([&] {
+                return (box = FindMessageBox()) != nullptr ||
+                       (last = Text(GetDlgItem(g_window, 1002))) == parts[0];
+            }))
+            Fail("status is '" + last + "' and no message box came");
+        if (box)
+            Answer(box, {parts[1], parts[2], parts[3]});
+        else
+            std::printf("  status %s\n", parts[0].c_str());
     } else if (command == "nomessage") {
         const int ms = std::atoi(rest.c_str());
         HWND box = nullptr;

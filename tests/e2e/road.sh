@@ -593,8 +593,10 @@ PY
 rm -rf "$work/no-backups" && cp -r "$work/patched" "$work/no-backups" && rm -f "$work/no-backups/resource/"*.mw4b
 textures_bytes=$(stat -c %s "$work/patched/resource/textures.mw4")
 props_bytes=$(stat -c %s "$work/patched/resource/props.mw4")
-# The insert asks for both backups and its journal (the seven TGAs and a page).
-if small_drive "$work/no-backups" $((textures_bytes + props_bytes + 1051518 + 4096)); then
+# The insert asks for both backups and its journal: the seven TGAs
+# (1051518 bytes), a checksum for each 512-byte block they replace (at most
+# 8268 bytes) and a page.
+if small_drive "$work/no-backups" $((textures_bytes + props_bytes + 1051518 + 8268 + 4096)); then
   SGAME=$(w "$small/game")
   fill_when "$small/game/resource/textures.mw4b.tmp"
   drive vellix-backup-disk-filled <<SCRIPT
@@ -628,6 +630,61 @@ SCRIPT
   check same "$small/game" "$work/patched"
   [ ! -e "$small/game/resource/textures.mw4.tmp" ]
   echo "ok: the drive filled during the patch: textures.mw4 named, left as it was, the room to make said"
+
+  # Morrent's restore, the drive filled by another program while the shell
+  # copies textures.mw4b: Morrent is held (its thread suspended) once the
+  # copy holds 8 MB, the drive filled to its last byte, then let go. The
+  # backup is made long enough for that (64 MB of bytes behind its entries,
+  # which a whole archive may have).
+  rm -rf "$work/long-backup" && cp -r "$work/patched" "$work/long-backup"
+  head -c $((64 << 20)) /dev/zero >>"$work/long-backup/resource/textures.mw4b"
+  small_drive "$work/long-backup" $((textures_bytes + (64 << 20)))
+  SGAME=$(w "$small/game")
+  rm -f "$work/suspended" "$work/filled"
+  drive morrent-restore-disk-filled <<SCRIPT >"$work/restore-full.out" &
+start $MORRENT
+window Morrent [2.0.0]
+press 260 130
+armsuspend size $((8 << 20)) $SGAME\resource\textures.mw4.tmp
+message Are you sure? | Restore from backup? | YES
+awaitsuspend
+touch $(w "$work/suspended")
+waitfile $(w "$work/filled")
+resume
+message Morrent | resource\textures.mw4 could not be restored from its backup: the disk is full.\nIt was left as it was, and the backup is kept. Make room on the drive and try again. | OK
+press 260 165
+exit
+SCRIPT
+  restorer=$!
+  fill_when "$work/suspended"
+  wait "$filler" || true
+  touch "$work/filled"
+  wait "$restorer" || { cat "$work/restore-full.out"; echo "road: step morrent-restore-disk-filled failed"; exit 1; }
+  cat "$work/restore-full.out"
+  check same "$small/game" "$work/long-backup"
+  [ ! -e "$small/game/resource/textures.mw4.tmp" ]
+  echo "ok: the drive filled during Morrent's restore copy: a full disk, not a cancel; textures.mw4 left as it was"
+
+  # TEMP on a drive of its own that is full: the patch names TEMP's drive
+  # and its room, not the game's.
+  umount "$small"
+  mount -t tmpfs -o size=64k tmpfs "$small"
+  export MW4_I686_SHARE="$small"
+  "${WINESERVER[@]}" -w
+  rm -rf "$work/game" && cp -r "$work/patched" "$work/game"
+  wine_game_key "$work/game"
+  drive morrent-temp-drive-full <<SCRIPT
+env TEMP $(w "$small")
+start $MORRENT
+window Morrent [2.0.0]
+press 250 100
+message Continue to patch? | $QUESTION | YES
+message Morrent | resource\textures.mw4 was left as it was: the drive of the TEMP folder ($(w "$small")) is full, so the placeholder pictures could not be put there.\nPatching needs 1 MB free there, but only 0 MB are free. Make room and patch again. | OK
+press 260 165
+exit
+SCRIPT
+  check same "$work/game" "$work/patched"
+  echo "ok: TEMP's drive full during the patch: TEMP named with its own room, the game's archives left as they were"
   umount "$small"
   wine_game_key "$work/game"
 else
@@ -642,9 +699,10 @@ fi
 # After the next start both archives are as they were or both wholly new (the
 # insert), each archive its old or its patched self (the patch), and every
 # backup the archive it was made of. ----
-# The insert's journal for a 512x512 picture: 179 bytes of fields and the
-# seven TGAs (786450 + 196626 + 49170 + 12306 + 3090 + 786, and 3090).
-journal_bytes=1051697
+# The insert's journal for slot 20: its fields, a checksum for each 512-byte
+# block of the archives it replaces, and the seven TGAs (786450 + 196626 +
+# 49170 + 12306 + 3090 + 786, and 3090).
+journal_bytes=$(check journal-size "$work/patched" 20)
 kills=0 landed=0 finished=0
 # drive_kill NAME: a drive script (on standard input) with a kill in it,
 # counted, and whether the kill landed while the command ran.
@@ -711,6 +769,187 @@ SCRIPT
 kill_patch rebuilt "size $(stat -c %s "$work/patched/resource/textures.mw4") $GAME\\resource\\textures.mw4.tmp"
 kill_patch props-replaced "changed $GAME\\resource\\props.mw4"
 echo "ok: $kills kills of the real programs at file events ($landed landed while a command ran, $finished inserts finished by the next start): every archive as it was or wholly new after the next start, both alike after an insert; every backup its archive"
+
+# ---- the journal belongs to its own insert: held alone from before its
+# first byte to its removal, so that no other program reads, finishes,
+# replaces or removes it while the insert runs; one command writes the game
+# at a time. ----
+JOURNAL="$work/game/resource/vellix.journal"
+ANOTHER='Another Vellix or Morrent window is changing the archives now, so nothing was written.\nWait until it has finished, then try again.'
+HELD="Vellix's journal (resource\\vellix.journal) is held by another program: another Vellix window may be inserting a skin now, or a virus scanner may be reading the file. So it was left as it is, and nothing was written.\nTry again once that program has let it go."
+# pounce PATH: a scanner that opens PATH the moment it appears, sharing all
+# but its removal, until $work/release exists.
+pounce() {
+  rm -f "$work/release"
+  "${WINE[@]}" "$MW4_BUILD/tests/hold.exe" "$(w "$1")" pounce "$(w "$work/release")" >"$work/hold.out" 2>&1 &
+  hold_pid=$!
+  for _ in $(seq 1 400); do grep -q watching "$work/hold.out" 2>/dev/null && return 0; sleep 0.05; done
+  echo "road: hold.exe does not watch $1"; cat "$work/hold.out"; return 1
+}
+rm -rf "$work/game" && cp -r "$work/patched" "$work/game"
+rm -f "$work/a-suspended" "$work/b-done"
+pounce "$JOURNAL"
+# The insert into slot 20 is stopped (its thread suspended) the moment its
+# journal is whole on the disk; meanwhile a second Vellix window inserts
+# into slot 21 and Morrent patches, and the scanner tries the journal.
+drive vellix-insert-held-midway <<SCRIPT >"$work/a.out" &
+start $VELLIX
+window Vellix [1.1.18]
+nomessage 500
+$(insert_bmp_into_20)
+suspendwhen size $journal_bytes $(w "$JOURNAL")
+touch $(w "$work/a-suspended")
+waitfile $(w "$work/b-done")
+resume
+status Done.
+menu 102
+exit
+SCRIPT
+writer=$!
+drive second-writers-refused <<SCRIPT
+waitfile $(w "$work/a-suspended")
+start $VELLIX
+window Vellix [1.1.18]
+nomessage 1500
+menu 101
+open $(w "$work/pictures/skin.bmp")
+status Texture Loaded ready to insert
+menu 321
+menu 201
+message Vellix | $ANOTHER | OK
+menu 102
+exit
+start $MORRENT
+window Morrent [2.0.0]
+press 250 100
+message Continue to patch? | $QUESTION | YES
+message Morrent | $ANOTHER | OK
+press 260 165
+exit
+touch $(w "$work/b-done")
+SCRIPT
+wait "$writer" || { cat "$work/a.out"; echo "road: the first insert failed"; exit 1; }
+cat "$work/a.out"
+released
+cat "$work/hold.out"
+grep -q '^got 0 times, refused [1-9]' "$work/hold.out" || { echo "FAIL: the scanner got the running insert's journal"; exit 1; }
+[ ! -e "$JOURNAL" ] && [ ! -e "$work/game/resource/mw4skins.lock" ] || { echo "FAIL: a journal or the lock is left"; exit 1; }
+check slots "$work/game" "$work/patched" "$work/pictures/skin.bmp" 20 21
+echo "ok: a running insert's journal held alone: a scanner refused it $(sed -n 's/.*refused \([0-9]*\).*/\1/p' "$work/hold.out") times; a second Vellix's insert and Morrent's patch during it were refused with true words; \"Done.\" with no journal left"
+# A pair of archives put back afterwards is left as it is.
+cp "$work/patched/resource/textures.mw4" "$work/patched/resource/props.mw4" "$work/game/resource/"
+drive vellix-start-after-put-back <<SCRIPT
+start $VELLIX
+window Vellix [1.1.18]
+nomessage 1500
+menu 102
+exit
+SCRIPT
+check same "$work/game" "$work/patched"
+echo "ok: archives put back after the insert were left as they are"
+
+# Two Vellix windows insert into slots 20 and 21 at once, a few ms apart:
+# each slot whole (written, or refused with true words), nothing torn, no
+# journal left.
+for delay in 0 15 40; do
+  rm -rf "$work/game" && cp -r "$work/patched" "$work/game"
+  rm -f "$work/go"
+  for slot in 20 21; do
+    pause=$([ "$slot" = 21 ] && echo "sleep $delay" || echo "")
+    drive "two-windows-$slot-$delay" <<SCRIPT >"$work/two-$slot.out" &
+start $VELLIX
+window Vellix [1.1.18]
+nomessage 500
+menu 101
+open $(w "$work/pictures/skin.bmp")
+status Texture Loaded ready to insert
+menu 3$slot
+touch $(w "$work/ready-$slot")
+waitfile $(w "$work/go")
+$pause
+menu 201
+statusormessage Done. | Vellix | $ANOTHER | OK
+menu 102
+exit
+SCRIPT
+    eval "two_$slot=\$!"
+  done
+  for _ in $(seq 1 1200); do [ -e "$work/ready-20" ] && [ -e "$work/ready-21" ] && break; sleep 0.05; done
+  touch "$work/go"; rm -f "$work/ready-20" "$work/ready-21"
+  wait "$two_20" && wait "$two_21" || { cat "$work/two-20.out" "$work/two-21.out"; echo "road: two windows failed"; exit 1; }
+  grep -h -E '^ +(status Done|message \[)' "$work/two-20.out" "$work/two-21.out" || true
+  [ ! -e "$JOURNAL" ] || { echo "FAIL: a journal is left"; exit 1; }
+  check slots "$work/game" "$work/patched" "$work/pictures/skin.bmp" 20 21
+done
+echo "ok: two Vellix windows inserting at once: each slot whole, no journal left"
+
+# A whole journal another program holds (a kill left it; the holder shares
+# nothing): no archive changes, the journal is kept, the words are true;
+# once it is let go, the next start finishes the insert.
+# stopped_insert NAME: from the patched game, the BMP into slot 20, stopped
+# dead (suspended, then killed) the moment its journal is whole.
+stopped_insert() {
+  rm -rf "$work/game" && cp -r "$work/patched" "$work/game"
+  drive "$1" <<SCRIPT
+start $VELLIX
+window Vellix [1.1.18]
+nomessage 500
+$(insert_bmp_into_20)
+suspendwhen size $journal_bytes $(w "$JOURNAL")
+kill
+SCRIPT
+  [ -e "$JOURNAL" ] || { echo "road: the kill left no journal"; exit 1; }
+}
+stopped_insert kill-for-a-held-journal
+rm -rf "$work/held-journal" && cp -r "$work/game" "$work/held-journal"
+held_by "$JOURNAL" alone
+drive vellix-journal-held <<SCRIPT
+start $VELLIX
+message Vellix | $HELD | OK
+window Vellix [1.1.18]
+$(insert_bmp_into_20)
+message Vellix | $HELD | OK
+menu 102
+exit
+start $MORRENT
+message Morrent | $HELD | OK
+window Morrent [2.0.0]
+press 260 165
+exit
+SCRIPT
+released
+check same "$work/game" "$work/held-journal"
+cmp -s "$JOURNAL" "$work/held-journal/resource/vellix.journal" || { echo "FAIL: the held journal changed"; exit 1; }
+drive vellix-journal-let-go <<SCRIPT
+start $VELLIX
+maybemessage 5000 Vellix | Vellix was stopped while it wrote skin 20 into textures.mw4 and props.mw4. That insert has now been finished* | OK
+window Vellix [1.1.18]
+nomessage 500
+menu 102
+exit
+SCRIPT
+check inserted "$work/game" "$work/patched" 20 "$work/pictures/skin.bmp" 0
+[ ! -e "$JOURNAL" ] || { echo "FAIL: a journal is left"; exit 1; }
+echo "ok: a whole journal another program held: nothing written, the journal kept, true words; finished once let go"
+
+# A stopped insert whose props.mw4 is missing at the next start: textures.mw4
+# is finished, props.mw4 named as missing, the journal set aside.
+stopped_insert kill-before-props-missing
+mv "$work/game/resource/props.mw4" "$work/props-kept"
+drive morrent-props-missing-at-finish <<SCRIPT >"$work/missing.out"
+start $MORRENT
+message Morrent | Vellix was stopped while it wrote skin 20 into textures.mw4 and props.mw4. textures.mw4 * | OK
+window Morrent [2.0.0]
+press 260 165
+exit
+SCRIPT
+cat "$work/missing.out"
+grep -q 'props.mw4 is missing, so nothing was written into it.' "$work/missing.out" || { echo "FAIL: props.mw4 not named as missing"; exit 1; }
+cmp "$work/game/resource/textures.mw4" "$work/inserted20/resource/textures.mw4"
+[ ! -e "$JOURNAL" ] && [ -e "$work/game/resource/vellix-set-aside-1.journal" ]
+mv "$work/props-kept" "$work/game/resource/props.mw4"
+echo "ok: a stopped insert whose props.mw4 went missing: textures.mw4 finished, props.mw4 named as missing, the journal set aside"
+
 rm -rf "$work/game" && cp -r "$work/before-noblob" "$work/game"
 
 mkdir -p "$work/empty-folder"
