@@ -299,7 +299,6 @@ void FileDeleteOnClose(std::FILE* file, const std::string& path) {
     Grow(host, -static_cast<long long>(info.size));
     info.size = 0;
     RecordRemove(host.string());
-    SyncFolder(host);
 }
 
 void ReplaceWith(const std::string& from, const std::string& to) {
