@@ -1,4 +1,6 @@
-# libjpeg-turbo 2.1.5 (Debian 12's source, brought by scripts/deps.sh), built
+# libjpeg-turbo 2.1.5 (upstream's release pinned by its checksum, with the
+# patches of the Debian revision the archive serves, brought by
+# scripts/deps.sh), built
 # by this project for every preset, so that the programs decode JPEG files
 # with the one decoder the tests and the fuzz targets exercise, whatever
 # system they run on. Target: jpeg (static; the decoder and, for the tools
@@ -14,9 +16,27 @@
 
 set(MW4_JPEG_SOURCE_DIR ${PROJECT_SOURCE_DIR}/deps/libjpeg-turbo-2.1.5 CACHE PATH
   "libjpeg-turbo 2.1.5 source (scripts/deps.sh)")
-if(NOT EXISTS ${MW4_JPEG_SOURCE_DIR}/jdapimin.c)
-  message(FATAL_ERROR "libjpeg-turbo's source is missing: run scripts/deps.sh")
+# Only a folder scripts/deps.sh made: its stamp names the upstream tarball's
+# checksum, which must be the pinned one, and the Debian revision whose
+# patches it carries (recorded in the build, and in the zips' README).
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/libjpeg-turbo.sha256 _pin LIMIT_COUNT 1)
+string(REGEX MATCH "^[0-9a-f]+" _pin "${_pin}")
+set(_stamp ${MW4_JPEG_SOURCE_DIR}/.mw4-source)
+if(NOT EXISTS ${_stamp} OR NOT EXISTS ${MW4_JPEG_SOURCE_DIR}/jdapimin.c)
+  message(FATAL_ERROR "${MW4_JPEG_SOURCE_DIR} is not a libjpeg-turbo source scripts/deps.sh made "
+    "(no .mw4-source stamp): run scripts/deps.sh")
 endif()
+file(STRINGS ${_stamp} _upstream REGEX "^upstream ")
+file(STRINGS ${_stamp} MW4_JPEG_DEBIAN_REVISION REGEX "^debian ")
+string(REPLACE "upstream " "" _upstream "${_upstream}")
+string(REPLACE "debian " "" MW4_JPEG_DEBIAN_REVISION "${MW4_JPEG_DEBIAN_REVISION}")
+if(NOT _upstream STREQUAL _pin OR MW4_JPEG_DEBIAN_REVISION STREQUAL "")
+  message(FATAL_ERROR "${MW4_JPEG_SOURCE_DIR} was made from an upstream tarball other than the pinned one "
+    "(${_upstream}, not ${_pin}): run scripts/deps.sh again")
+endif()
+message(STATUS "libjpeg-turbo 2.1.5 with the patches of Debian's ${MW4_JPEG_DEBIAN_REVISION}")
+file(WRITE ${CMAKE_BINARY_DIR}/libjpeg-turbo-source.txt
+  "libjpeg-turbo 2.1.5, upstream ${_upstream}, Debian ${MW4_JPEG_DEBIAN_REVISION}\n")
 set(_src ${MW4_JPEG_SOURCE_DIR})
 set(_gen ${CMAKE_BINARY_DIR}/libjpeg-turbo)
 

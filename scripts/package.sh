@@ -86,7 +86,8 @@ for key, value in wanted.items():
     printf '\nThis release\n------------\n'
     printf 'Vellix %s and Morrent %s, built from commit %s.\n' "${versions[Vellix]}" "${versions[Morrent]}" "$MW4_COMMIT"
     printf 'Shared under the MIT licence: see LICENSE. The JPEG decoder compiled in is\n'
-    printf 'libjpeg-turbo %s (the IJG licence, BSD-3-Clause, zlib): see LICENSE-libjpeg-turbo.txt.\n' 2.1.5
+    printf 'libjpeg-turbo %s (the IJG licence, BSD-3-Clause, zlib): see LICENSE-libjpeg-turbo.txt;\n' 2.1.5
+    printf "upstream's release with the patches of Debian's %s.\n" "$(sed -n 's/^debian //p' deps/libjpeg-turbo-2.1.5/.mw4-source)"
   } | sed 's/$/\r/' >"$dir/README.txt"
   sed 's/$/\r/' LICENSE >"$dir/LICENSE"
   # The JPEG decoder compiled into both programs comes under its own terms

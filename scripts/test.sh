@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test: the native unit tests (with sanitizers), each fuzz target
-# for about a minute (scripts/fuzz.sh), then for each
+# Runs every test: the native unit tests (with sanitizers), the pin of
+# libjpeg-turbo's source (tests/deps/pin.sh), each fuzz target for about a
+# minute (scripts/fuzz.sh), then for each
 # Windows build, the 64-bit one under wine64 and the 32-bit release as WoW64
 # processes under Wine 10: the core tests on the Win32 platform layer, the
 # Win32 layer's own tests against the registry, the shell and the picture
@@ -28,6 +29,9 @@ passed=$((passed + ${total:-0} - ${nfail:-0} - nskip))
 failed=$((failed + ${nfail:-0}))
 skipped=$((skipped + nskip))
 [ "$native_rc" = 0 ] || [ "${nfail:-0}" != 0 ] || failed=$((failed + 1))
+
+echo "== libjpeg-turbo's pin: another Debian revision of 2.1.5 taken, a changed upstream tarball refused"
+if bash tests/deps/pin.sh; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 
 echo "== fuzz targets, about a minute each (ASan, UBSan, leaks; the pictures' targets 2 s and 64 MiB an input)"
 log=$(mktemp)
