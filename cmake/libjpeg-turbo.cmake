@@ -138,4 +138,11 @@ target_include_directories(jpeg PUBLIC ${_gen} ${_src})
 target_include_directories(jpeg PRIVATE ${_src}/simd)
 # Its own code, not held to this project's warnings.
 target_compile_options(jpeg PRIVATE -w)
+if(MW4_FUZZ)
+  # Edge coverage and the sanitizers, without libFuzzer's tracing of every
+  # comparison: in the entropy decoders' inner loops that tracing costs ten
+  # times the decoding itself, and a picture the rule lets through would
+  # outlast the targets' time limit for it alone.
+  target_compile_options(jpeg PRIVATE -fno-sanitize-coverage=trace-cmp)
+endif()
 set_target_properties(jpeg PROPERTIES C_STANDARD 99 POSITION_INDEPENDENT_CODE ON)

@@ -17,9 +17,10 @@ namespace {
 // ---- JPEG ----------------------------------------------------------------------
 
 struct JpegError {
-    jpeg_error_mgr mgr;
+    jpeg_error_mgr mgr;  // first: libjpeg sees only this
     std::jmp_buf jump;
     int warnings;
+    bool endOfFile;  // the data ran out where only the end marker may be missing
 };
 
 [[noreturn]] void JpegFail(j_common_ptr cinfo) {
@@ -27,22 +28,52 @@ struct JpegError {
 }
 
 // Warnings are counted, and end the decoding past the bound. A file whose
-// data end before its picture does (the file ends, or a marker comes
-// first) is refused at once: libjpeg would fill the rest with grey, at the
-// full cost of decoding it.
+// data end before its picture does (a marker comes first, or the file ends
+// before the last row of blocks of a scan) is refused at once: libjpeg
+// would fill the rest with grey, at the full cost of decoding it. A file
+// that ends after a scan's data, or in its last row of blocks where the
+// decoder reads a few bytes ahead, may lack only its end marker: that is
+// noted, and judged once the picture is decoded (JpegWhole).
 void JpegWarning(j_common_ptr cinfo, int level) {
     if (level >= 0) return;  // trace messages
     auto* error = reinterpret_cast<JpegError*>(cinfo->err);
     const int code = cinfo->err->msg_code;
-    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || ++error->warnings > kMaxJpegWarnings)
-        JpegFail(cinfo);
+    if (code == JWRN_JPEG_EOF) {
+        const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+        if (!cinfo->is_decompressor || d->total_iMCU_rows == 0 || d->input_iMCU_row + 1 < d->total_iMCU_rows)
+            JpegFail(cinfo);
+        error->endOfFile = true;
+        return;
+    }
+    if (code == JWRN_HIT_MARKER || ++error->warnings > kMaxJpegWarnings) JpegFail(cinfo);
 }
 
+// What the decoder has read of the scans so far, followed scan by scan.
+struct JpegProgressState {
+    jpeg_progress_mgr mgr;  // first: libjpeg sees only this
+    int scan;               // the input scan last seen
+    picture_rule::ScanOrder order{false};
+};
+
 // Each scan is a pass over the whole picture: the decoder stops after as
-// many as the rule allows, as libjpeg-turbo's own tools bound them.
+// many as the rule allows, as libjpeg-turbo's own tools bound them; and the
+// scans keep the order the rule requires (a sequential frame codes each
+// component once, a progressive one each coefficient's magnitude once),
+// which libjpeg does not hold them to. Called before each row of blocks is
+// read, so a new scan is judged before any of it is decoded.
 void JpegProgress(j_common_ptr cinfo) {
-    if (cinfo->is_decompressor &&
-        reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > picture_rule::kMaxJpegScans)
+    if (!cinfo->is_decompressor) return;
+    const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > picture_rule::kMaxJpegScans) JpegFail(cinfo);
+    auto* state = reinterpret_cast<JpegProgressState*>(cinfo->progress);
+    if (d->input_scan_number == state->scan || d->comps_in_scan <= 0) return;
+    if (state->scan == 0) state->order = picture_rule::ScanOrder(d->progressive_mode != 0);
+    state->scan = d->input_scan_number;
+    unsigned components[MAX_COMPS_IN_SCAN] = {};
+    for (int i = 0; i < d->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
+        components[i] = unsigned(d->cur_comp_info[i]->component_index);
+    if (!state->order.Scan(components, unsigned(d->comps_in_scan), unsigned(d->Ss), unsigned(d->Se), unsigned(d->Ah),
+                           unsigned(d->Al)))
         JpegFail(cinfo);
 }
 
@@ -67,8 +98,8 @@ bool DecodeJpegInto(const std::uint8_t* bytes, std::size_t size, int width, int 
     error.mgr.error_exit = JpegFail;
     error.mgr.output_message = [](j_common_ptr) {};
     error.mgr.emit_message = JpegWarning;
-    jpeg_progress_mgr progress{};
-    progress.progress_monitor = JpegProgress;
+    JpegProgressState progress{};
+    progress.mgr.progress_monitor = JpegProgress;
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -77,7 +108,7 @@ bool DecodeJpegInto(const std::uint8_t* bytes, std::size_t size, int width, int 
     // No temporary files: past this the memory manager refuses (it has no
     // backing store).
     cinfo.mem->max_memory_to_use = kMaxJpegDecoderMemory;
-    cinfo.progress = &progress;
+    cinfo.progress = &progress.mgr;
     jpeg_mem_src(&cinfo, bytes, static_cast<unsigned long>(size));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) JpegFail(reinterpret_cast<j_common_ptr>(&cinfo));
     if (cinfo.image_width != JDIMENSION(width) || cinfo.image_height != JDIMENSION(height))
@@ -102,6 +133,11 @@ bool DecodeJpegInto(const std::uint8_t* bytes, std::size_t size, int width, int 
         else std::memcpy(target, row[0], rowBytes);
     }
     jpeg_finish_decompress(&cinfo);
+    // A file whose data ran out where only its end marker may be missing is
+    // a whole picture when every component was coded; one cut short after a
+    // whole scan, before the rest of the picture, is not.
+    if (error.endOfFile && !progress.order.Complete(unsigned(cinfo.num_components)))
+        JpegFail(reinterpret_cast<j_common_ptr>(&cinfo));
     warnings = error.warnings;
     jpeg_destroy_decompress(&cinfo);
     return true;

@@ -59,8 +59,13 @@ void SaveTGA(const std::string& path, const ImageBuffer& image);
 void WriteTGA(BinFile& file, const ImageBuffer& image);
 // The same bytes in memory.
 std::vector<std::uint8_t> TgaBytes(const ImageBuffer& image);
-// No skin source comes near it; a larger file is refused unread.
-constexpr std::uint64_t kMaxPictureFileBytes = 64u << 20;
+// What a 512x512 picture can plausibly take with its metadata: a 32-bit BMP
+// is 1 MiB, a JPEG at its best quality 1 to 3 MiB, and EXIF, ICC and XMP
+// segments rarely more than a few hundred KiB. A larger file is refused
+// unread, so that a picture costs at most this much memory before it is
+// judged (a file padded with empty segments, or a BMP with megabytes behind
+// its rows, no longer does).
+constexpr std::uint64_t kMaxPictureFileBytes = 16u << 20;
 // A picture file's bytes, whole; a file larger than kMaxPictureFileBytes
 // raises InvalidPicture, a missing one the platform's file error.
 std::vector<std::uint8_t> ReadPictureFile(const std::string& path);

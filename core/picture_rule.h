@@ -5,7 +5,7 @@
 // declare, read as the decoders read them, must be positive and hold at
 // most kMaxPicturePixels; an uncompressed BMP must be long enough for the
 // rows it declares; a JPEG may not have hollow scans or more than
-// kMaxJpegScans. Self-contained: the core's loader and decoders, the TGA
+// kMaxJpegScans, and a sequential JPEG codes each component in one scan. Self-contained: the core's loader and decoders, the TGA
 // reader and the fuzz targets use it; the platform layers never read a
 // picture file.
 #pragma once
@@ -73,6 +73,69 @@ inline bool BmpFits(const std::uint8_t* b, std::size_t n) {
     return std::int64_t(pixelsAt) <= std::int64_t(n) && stride * height <= std::int64_t(n) - pixelsAt;
 }
 
+// The scans of a frame as a conformant file has them, followed scan by scan
+// by the rule's walk and by the decoder alike. A sequential frame codes each
+// component in one scan (libjpeg would decode a component coded again in
+// full, each time, and keep the last: a file of a few bytes a pass could
+// cost seconds). A progressive scan is a DC band of one or more components
+// or an AC band of one, a refinement adds one bit (Al = Ah - 1), Al is at
+// most 13 (libjpeg stops otherwise); and each coefficient of each component
+// is first coded once (Ah = 0), the DC before any AC, then refined bit by
+// bit from where its last scan left it (libjpeg warns at a bogus order and
+// decodes the scan all the same, and does not even warn at a first scan
+// repeated at Al = 0). So a coefficient's magnitude is decoded once, and the
+// coefficient is touched by at most 14 scans.
+class ScanOrder {
+public:
+    explicit ScanOrder(bool progressive) : progressive_(progressive) {
+        for (auto& component : bits_)
+            for (signed char& b : component) b = -1;
+    }
+    // The next scan, of the components (indexes in the frame, each below 4)
+    // given; false when it breaks the order.
+    bool Scan(const unsigned* components, unsigned count, unsigned start, unsigned end, unsigned high,
+              unsigned low) {
+        unsigned coded = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            if (components[i] >= 4) return false;
+            coded |= 1u << components[i];
+        }
+        if (!progressive_) {
+            if ((coded_ & coded) != 0) return false;
+            coded_ |= coded;
+            return true;
+        }
+        const bool dc = start == 0;
+        if (dc ? end != 0 : (start > end || end > 63 || count != 1)) return false;
+        if ((high != 0 && low != high - 1) || low > 13) return false;
+        for (unsigned i = 0; i < count; ++i) {
+            signed char* bits = bits_[components[i]];
+            if (!dc && bits[0] < 0) return false;
+            for (unsigned k = start; k <= end; ++k) {
+                if (high == 0 ? bits[k] >= 0 : bits[k] != int(high)) return false;
+                bits[k] = static_cast<signed char>(low);
+            }
+        }
+        coded_ |= coded;
+        return true;
+    }
+    // Every component of count was coded: in its one scan (sequential), or
+    // each of its coefficients in some scan (progressive).
+    bool Complete(unsigned count) const {
+        if (count > 4) return false;
+        if (!progressive_) return coded_ == (1u << count) - 1;
+        for (unsigned c = 0; c < count; ++c)
+            for (signed char b : bits_[c])
+                if (b < 0) return false;
+        return true;
+    }
+
+private:
+    bool progressive_;
+    unsigned coded_ = 0;          // the components coded so far, a bit each
+    signed char bits_[4][64];     // progressive: the bit each coefficient was coded to last (-1: not yet)
+};
+
 // A JPEG's markers read as the IJG decoder reads them (libjpeg and
 // libjpeg-turbo, which most JPEG readers are, the system's under Wine
 // among them), so that the frame header found here is the one the decoder
@@ -85,12 +148,19 @@ inline bool BmpFits(const std::uint8_t* b, std::size_t n) {
 // and the end of the file before the first scan all end the file for it.
 // Past the first scan, where decoders differ, a segment it cannot read
 // refuses the file, and so does a scan of a sequential frame that does not
-// cover the whole band. Every read is bounded by n.
+// cover the whole band, or that codes a component an earlier scan coded
+// (the decoder would decode the whole component again, each time, and keep
+// the last: a file of a few bytes a pass could cost seconds). Every read is
+// bounded by n.
 struct JpegLayout {
     std::int64_t width = 0, height = 0;  // the frame header's
     int scans = 0;                       // start-of-scan markers in the file
     bool reachedScan = false;            // the walk got to the first scan's header
+    bool readFirstScan = false;          // and read it as the decoder does
     bool emptyScan = false;              // a scan whose data end before they begin
+    bool progressive = false;            // the frame is progressive (SOF2, SOF10)
+    bool arithmetic = false;             // the frame is arithmetic-coded (SOF9, SOF10)
+    bool endsInData = false;             // the file ends inside a scan's data, no marker after it
 };
 
 class JpegWalk {
@@ -109,10 +179,13 @@ public:
             if (marker == 0xDA) {
                 out.reachedScan = sawFrame;
                 if (!sawFrame || !StartOfScan()) return false;
+                out.readFirstScan = true;
                 break;
             }
             if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2 || marker == 0xC9 || marker == 0xCA) {
-                progressive_ = marker == 0xC2 || marker == 0xCA;
+                progressive_ = out.progressive = marker == 0xC2 || marker == 0xCA;
+                order_ = ScanOrder(progressive_);
+                out.arithmetic = marker == 0xC9 || marker == 0xCA;
                 if (sawFrame || !Frame(out)) return false;
                 sawFrame = true;
             } else if (!Segment(marker)) {
@@ -124,7 +197,10 @@ public:
         // restart; markers between scans are read as before the first.
         for (;;) {
             const std::size_t data = at_;
-            if (!SkipScanData()) return true;  // the file ends in the data
+            if (!SkipScanData()) {  // the file ends in the data
+                out.endsInData = true;
+                return true;
+            }
             if (at_ == data) out.emptyScan = true;
             int marker = 0;
             if (!NextMarker(marker)) return true;
@@ -151,6 +227,7 @@ private:
     unsigned components_ = 0;  // of the frame header
     bool progressive_ = false;
     unsigned ids_[4] = {};     // its first four components' ids
+    ScanOrder order_{false};   // what the scans so far coded
 
     static bool IsFrame(int m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xCC; }
 
@@ -230,6 +307,7 @@ private:
         // matches them (a slot of the scan already taken does not match).
         bool taken[4] = {};
         const unsigned searched = components_ < 4 ? components_ : 4;
+        unsigned which[4] = {};
         for (unsigned i = 0; i < count; ++i) {
             unsigned id = 0, tables = 0;
             if (!Byte(id) || !Byte(tables)) return false;
@@ -237,13 +315,15 @@ private:
             while (c < searched && (ids_[c] != id || taken[c])) ++c;
             if (c == searched) return false;
             taken[i] = true;
+            which[i] = c;
         }
-        // A sequential frame's scans cover the whole band at full precision:
-        // other decoders take a scan's band as the frame's block size
-        // (Se = 0: one coefficient a block, and a buffer of all of them).
         unsigned start = 0, end = 0, approximation = 0;
         if (!Byte(start) || !Byte(end) || !Byte(approximation)) return false;
-        return progressive_ || (start == 0 && end == 63 && approximation == 0);
+        // A sequential frame's scans cover the whole band at full precision:
+        // other decoders take a scan's band as the frame's block size (Se =
+        // 0: one coefficient a block, and a buffer of all of them).
+        if (!progressive_ && (start != 0 || end != 63 || approximation != 0)) return false;
+        return order_.Scan(which, count, start, end, approximation >> 4, approximation & 15);
     }
 
     // Any other marker; false where the decoder stops.
@@ -310,10 +390,11 @@ private:
     }
 };
 
-// The size the frame header of a JPEG declares, as the decoder reads it.
+// The size the frame header of a JPEG declares, as the decoder reads it (to
+// its first scan: what the walk refuses past that, JpegFits judges).
 inline bool JpegSizeInMemory(const std::uint8_t* b, std::size_t n, std::int64_t& width, std::int64_t& height) {
     JpegLayout layout;
-    if (!JpegWalk(b, n).Read(layout)) return false;
+    if (!JpegWalk(b, n).Read(layout) && !layout.readFirstScan) return false;
     width = layout.width;
     height = layout.height;
     return true;
@@ -324,11 +405,16 @@ constexpr int kMaxJpegScans = 100;
 
 // The frame header's size fits, and no scan is a hollow one: a scan without
 // data costs the decoder the whole picture (the arithmetic decoder quietly
-// decodes zeros), and every real scan holds data, whatever its coding.
+// decodes zeros), and every real scan holds data, whatever its coding. An
+// arithmetic-coded file ends with a marker: its decoder reads zeros where
+// data are missing without a word, so one that ends inside a scan's data
+// (cut short, or only its end marker missing) cannot be told from a whole
+// one. A Huffman-coded file may end there: its decoder says when the data
+// run out before the picture does.
 inline bool JpegFits(const std::uint8_t* b, std::size_t n) {
     JpegLayout layout;
     return JpegWalk(b, n).Read(layout) && SizeFits(layout.width, layout.height) && !layout.emptyScan &&
-           layout.scans <= kMaxJpegScans;
+           layout.scans <= kMaxJpegScans && !(layout.arithmetic && layout.endsInData);
 }
 
 inline bool IsBmp(const std::uint8_t* b, std::size_t n) { return n >= 2 && b[0] == 'B' && b[1] == 'M'; }

@@ -378,9 +378,16 @@ int main(int argc, char** argv) {
     // scans carry a band of one coefficient), a restart interval of one
     // block without restart markers, segments the walk cannot read after
     // the first scan followed by many scans, the two combined, and a BMP
-    // whose header size reads 0x7FFFFFF0. Also pieces of a pack.
+    // whose header size reads 0x7FFFFFF0, a sequential frame that codes a
+    // component again (100 scans), a progressive one that codes a band's
+    // magnitudes again. Also pieces of a pack.
     const Bytes flat = pictures::EncodeJpeg(512, 512, Flat(512, 512), 30);
     const Bytes flatProgressive = pictures::EncodeJpeg(512, 512, Flat(512, 512), 30, true);
+    const Bytes perComponent =
+        pictures::EncodeJpegScans(512, 512, Flat(512, 512), 30, false, true, {{{0}}, {{1}}, {{2}}});
+    const Bytes progressiveOnce = pictures::EncodeJpegScans(
+        512, 512, Flat(512, 512), 30, true, false,
+        {{{0, 1, 2}, 0, 0, 0, 0}, {{0}, 1, 63, 0, 0}, {{1}, 1, 63, 0, 0}, {{2}, 1, 63, 0, 0}});
     const std::pair<const char*, Bytes> decoys512[] = {
         {"decoy512-scaled-dct-4-scans.jpg", pictures::WithScansRepeated(pictures::WithBand(flat, 0xC1, 0, 0), 3)},
         {"decoy512-scaled-dct-99-scans.jpg", pictures::WithScansRepeated(pictures::WithBand(flat, 0xC1, 0, 0), 98)},
@@ -390,6 +397,8 @@ int main(int argc, char** argv) {
         {"decoy512-scaled-dct-short-table-1000-scans.jpg",
          pictures::WithBadSegmentThenScans(pictures::WithBand(flat, 0xC1, 0, 0), false, 1000)},
         {"decoy512-header-size-7ffffff0.bmp", pictures::BmpWithHeaderSize(0x7FFFFFF0)},
+        {"decoy512-arithmetic-component-again-100-scans.jpg", pictures::WithScansRepeated(perComponent, 97)},
+        {"decoy512-progressive-band-again.jpg", pictures::WithScansRepeated(progressiveOnce, 1)},
     };
     for (const auto& [name, bytes] : decoys512) Put(kept / "picture", name, bytes);
     // libjpeg reads this one's header as 512x512; the rule refuses it at its
@@ -397,6 +406,7 @@ int main(int argc, char** argv) {
     Put(kept / "header", "decoy512-scaled-dct-4-scans.jpg", decoys512[0].second);
     Put(kept / "blob", "piece4-scaled-dct-99-scans.jpg", piece(4, decoys512[1].second));
     Put(kept / "blob", "piece8-short-table-then-1000-scans.jpg", piece(8, decoys512[3].second));
+    Put(kept / "blob", "piece2-component-again-100-scans.jpg", piece(2, decoys512[7].second));
 
     // Archives whose slot 9 the insert must not write: its mip 0 placed in
     // the header, in the directory, over another entry's data; its lobby

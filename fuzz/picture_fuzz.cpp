@@ -33,17 +33,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vellix::portable_view::DialogChoices.push_back(path);
     FUZZ_CHECK(core::RunCommand(vellix::FileOpen));
 
-    if (loaderKind) {
+    // A picture the programs loaded passed the rule; one they refused is
+    // decoded alone once more, to hold the rule to the decoder.
+    if (loaderKind && vellix::LoadedImage.BitsPerPixel == 0) {
         core::DecodedPicture alone;
         if (core::DecodePictureBytes(data, size, 512, 512, alone) && alone.Warnings == 0) {
             std::int64_t width = 0, height = 0;
             FUZZ_CHECK(core::DeclaredPictureSize(data, size, width, height) && width == 512 && height == 512);
-            // Except a scan without data, which the rule refuses on purpose:
-            // the arithmetic decoder fills it with zeros without a word.
+            // Except what the rule refuses on purpose: a scan without data,
+            // and an arithmetic-coded file that ends inside its data (the
+            // arithmetic decoder reads zeros there without a word), and a
+            // file larger than a picture takes.
             core::picture_rule::JpegLayout layout;
-            const bool hollow = core::picture_rule::IsJpeg(data, size) &&
-                                core::picture_rule::JpegWalk(data, size).Read(layout) && layout.emptyScan;
-            if (!hollow) {
+            const bool walked =
+                core::picture_rule::IsJpeg(data, size) && core::picture_rule::JpegWalk(data, size).Read(layout);
+            const bool onPurpose = (walked && (layout.emptyScan || (layout.arithmetic && layout.endsInData))) ||
+                                   size > core::kMaxPictureFileBytes;
+            if (!onPurpose) {
                 FUZZ_CHECK(core::PictureFitsLoader(data, size));
                 FUZZ_CHECK(vellix::LoadedImage.BitsPerPixel == 24);
             }

@@ -92,6 +92,43 @@ pictures::JpegVariant Variant(int h, int v, int restartRows, bool segments) {
     return variant;
 }
 
+using Scans = std::vector<pictures::JpegScan>;
+
+// A sequential script of one component a scan: Y, Cb, Cr.
+Scans OneComponentAScan() { return {{{0}}, {{1}}, {{2}}}; }
+
+// A progressive script of exactly 100 scans, each coefficient's magnitude
+// coded once and refined once: the DC of all three, then Y's AC one
+// coefficient a scan, its refinement in bands of two (the last of three),
+// and the chroma whole.
+Scans HundredScans() {
+    Scans s = {{{0, 1, 2}, 0, 0, 0, 1}};
+    for (int k = 1; k <= 63; ++k) s.push_back({{0}, k, k, 0, 1});
+    s.push_back({{1}, 1, 63, 0, 1});
+    s.push_back({{2}, 1, 63, 0, 1});
+    s.push_back({{0, 1, 2}, 0, 0, 1, 0});
+    for (int k = 1; k <= 59; k += 2) s.push_back({{0}, k, k + 1, 1, 0});
+    s.push_back({{0}, 61, 63, 1, 0});
+    s.push_back({{1}, 1, 63, 1, 0});
+    s.push_back({{2}, 1, 63, 1, 0});
+    EXPECT_EQ(s.size(), std::size_t(picture_rule::kMaxJpegScans));
+    return s;
+}
+
+// A progressive script that codes every coefficient once, at full precision.
+Scans ProgressiveOnce() { return {{{0, 1, 2}, 0, 0, 0, 0}, {{0}, 1, 63, 0, 0}, {{1}, 1, 63, 0, 0}, {{2}, 1, 63, 0, 0}}; }
+
+// What LoadPicture shows of bytes; empty when it refuses them.
+std::vector<std::uint8_t> Loaded(const std::vector<std::uint8_t>& bytes) {
+    plat::PictureBox box;
+    try {
+        LoadPicture(box, bytes);
+    } catch (const Error&) {
+        return {};
+    }
+    return Shown(box);
+}
+
 }  // namespace
 
 // Every kind of picture that loads: the BMP kinds to the exact pixels (16
@@ -136,6 +173,18 @@ TEST(Decoders, EveryKindLoadsWithItsPixels) {
          pictures::EncodeJpegVariant(kW, kH, Rgb(pattern), 100, Variant(2, 2, 0, true)), pattern, 6},
         {"JPEG CMYK (Adobe)", pictures::EncodeJpegIn("cmyk", kW, kH, Rgb(Blocks(9)), 100), Blocks(9), 3},
         {"JPEG YCCK (Adobe)", pictures::EncodeJpegIn("ycck", kW, kH, Rgb(Blocks(9)), 100), Blocks(9), 3},
+        {"JPEG sequential, one component a scan",
+         pictures::EncodeJpegScans(kW, kH, Rgb(pattern), 100, false, false, OneComponentAScan()), pattern, 6},
+        {"JPEG arithmetic sequential, one component a scan",
+         pictures::EncodeJpegScans(kW, kH, Rgb(pattern), 100, false, true, OneComponentAScan()), pattern, 6},
+        {"JPEG progressive in 100 scans", pictures::EncodeJpegScans(kW, kH, Rgb(pattern), 100, true, false, HundredScans()),
+         pattern, 6},
+        {"JPEG progressive arithmetic in 100 scans",
+         pictures::EncodeJpegScans(kW, kH, Rgb(pattern), 100, true, true, HundredScans()), pattern, 6},
+        {"JPEG baseline without its end marker", pictures::WithoutEnd(pictures::EncodeJpeg(kW, kH, Rgb(pattern), 100)),
+         pattern, 6},
+        {"JPEG progressive without its end marker",
+         pictures::WithoutEnd(pictures::EncodeJpeg(kW, kH, Rgb(pattern), 100, true)), pattern, 6},
     };
     // Greyscale: the same grey in all three.
     std::vector<std::uint8_t> grey = Blocks(9);
@@ -234,6 +283,118 @@ TEST(Decoders, HostileFilesAreRefusedOrLoadedCheaply) {
             EXPECT_EQ(e.number, err::InvalidPicture) << c.what;
         }
         EXPECT_EQ(loaded, c.loads) << c.what;
+    }
+}
+
+// A JPEG that lacks only its end marker (an interrupted save, some cameras)
+// loads with the pixels of the whole file, which are djpeg's; one whose
+// data end before the picture does is refused, whether it ends inside a
+// scan or after a whole one with more to come, and so is an arithmetic-coded
+// file that ends inside its data (its decoder cannot tell the two apart).
+TEST(Decoders, AJpegMissingOnlyItsEndLoads) {
+    const auto pattern = Rgb(testsupport::PatternPixels(512, 512));
+    const auto baseline = pictures::EncodeJpeg(512, 512, pattern, 90);
+    const auto progressive = pictures::EncodeJpeg(512, 512, pattern, 90, true);
+    const auto perComponent = pictures::EncodeJpegScans(512, 512, pattern, 90, false, false, OneComponentAScan());
+    const auto arithmetic = pictures::EncodeJpeg(512, 512, pattern, 90, false, true);
+    const auto cutInside = [](std::vector<std::uint8_t> b) {
+        b.resize(b.size() * 3 / 4);
+        return b;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> whole, bytes;  // whole: empty when bytes must be refused
+    } cases[] = {
+        {"baseline without its end marker", baseline, pictures::WithoutEnd(baseline)},
+        {"progressive without its end marker", progressive, pictures::WithoutEnd(progressive)},
+        {"one component a scan, without its end marker", perComponent, pictures::WithoutEnd(perComponent)},
+        {"baseline cut inside its scan", {}, cutInside(baseline)},
+        {"progressive cut inside a scan", {}, cutInside(progressive)},
+        {"progressive cut after a whole scan, Y's AC not all coded", {}, pictures::CutBeforeScan(progressive, 2)},
+        {"one component a scan, cut after the Y scan", {}, pictures::CutBeforeScan(perComponent, 1)},
+        {"arithmetic without its end marker", {}, pictures::WithoutEnd(arithmetic)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto shown = Loaded(c.bytes);
+        if (c.whole.empty()) {
+            EXPECT_TRUE(shown.empty()) << "loaded";
+            continue;
+        }
+        ASSERT_FALSE(shown.empty()) << "refused";
+        EXPECT_TRUE(shown == Loaded(c.whole)) << "not the whole file's pixels";
+    }
+}
+
+// The order of a JPEG's scans: a sequential frame codes each component in
+// one scan, a progressive one each coefficient's magnitude in one scan and
+// refines it a bit at a time. A file that breaks it would make the decoder
+// decode again what it has decoded (for seconds, from a few bytes a pass):
+// the rule refuses it before a byte is decoded, and the decoder's own check
+// refuses it where the rule is not asked.
+TEST(Decoders, ScansThatCodeAgainAreRefused) {
+    const auto pattern = Rgb(testsupport::PatternPixels(512, 512));
+    const auto perComponent = [&](bool arithmetic) {
+        return pictures::EncodeJpegScans(512, 512, pattern, 90, false, arithmetic, OneComponentAScan());
+    };
+    const auto once = pictures::EncodeJpegScans(512, 512, pattern, 90, true, false, ProgressiveOnce());
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"baseline, Cr coded again, 10 scans", pictures::WithScansRepeated(perComponent(false), 7)},
+        {"extended sequential, Cr coded again, 100 scans",
+         pictures::WithScansRepeated(pictures::WithBand(perComponent(false), 0xC1, 0, 63), 97)},
+        {"arithmetic sequential, Cr coded again, 10 scans", pictures::WithScansRepeated(perComponent(true), 7)},
+        {"baseline, its one scan of all three coded again",
+         pictures::WithScansRepeated(pictures::EncodeJpeg(512, 512, pattern, 90), 1)},
+        {"largest coefficients, arithmetic greyscale, 100 scans",
+         pictures::WithScansRepeated(pictures::EncodeLargestCoefficients(1, false, true), 99)},
+        // libjpeg does not even warn here: the coefficients were left at bit 0.
+        {"progressive, Cr's AC first coded again at full precision", pictures::WithScansRepeated(once, 1)},
+        {"progressive, its last refinement repeated",
+         pictures::WithScansRepeated(pictures::EncodeJpeg(512, 512, pattern, 90, true), 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(PictureFitsLoader(c.bytes.data(), c.bytes.size()));
+        DecodedPicture picture;
+        EXPECT_FALSE(DecodeJpeg(c.bytes.data(), c.bytes.size(), 512, 512, picture)) << "the decoder read it";
+        EXPECT_TRUE(Loaded(c.bytes).empty());
+    }
+    // Their sound forms load.
+    EXPECT_FALSE(Loaded(perComponent(false)).empty());
+    EXPECT_FALSE(Loaded(once).empty());
+}
+
+// A picture file is read whole only up to what a 512x512 picture can take
+// with its metadata: a larger one, padded with empty segments, is refused
+// unread.
+TEST(Decoders, APictureFileLargerThanAPictureTakesIsRefusedUnread) {
+    testsupport::TempDir dir;
+    const auto jpeg = pictures::EncodeJpeg(512, 512, Rgb(testsupport::PatternPixels(512, 512)), 90);
+    const std::size_t fill = (kMaxPictureFileBytes - jpeg.size()) / 4;
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        bool loads;
+    } cases[] = {
+        {"padded to just under the bound", pictures::WithEmptySegments(jpeg, fill), true},
+        {"padded past it", pictures::WithEmptySegments(jpeg, fill + 1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir / "padded.jpg";
+        testsupport::WriteBytes(path, c.bytes);
+        plat::PictureBox box;
+        bool loaded = true;
+        try {
+            LoadPictureFile(box, path);
+        } catch (const Error& e) {
+            loaded = false;
+            EXPECT_EQ(e.number, err::InvalidPicture);
+        }
+        EXPECT_EQ(loaded, c.loads);
     }
 }
 

@@ -128,8 +128,9 @@ TEST(PictureLoader, HostileSizesAreRefusedBeforeDecoding) {
         {"a progressive JPEG declaring 30000 x 30000", huge, false, false},
         {"a progressive JPEG with 150 scans", pictures::WithScansRepeated(ProgressiveJpeg(64, 64), 150), false, false},
         // Within the scan limit, but each repeated scan refines coefficients
-        // already whole: a warning each, past the decoder's bound.
-        {"a progressive JPEG with 20 scans more", pictures::WithScansRepeated(ProgressiveJpeg(64, 64), 20), true, false},
+        // already whole: out of order (the decoder would warn at each, past
+        // its bound).
+        {"a progressive JPEG with 20 scans more", pictures::WithScansRepeated(ProgressiveJpeg(64, 64), 20), false, false},
         {"a 54-byte BMP declaring 8192 x 8192", pictures::BmpHeader(8192, 8192, 0), false, false},
         {"a BMP declaring 6 x 4194309 in 239 bytes", pictures::BmpHeader(6, 4194309, 185), false, false},
         {"a 512 x 512 BMP one byte short", cut, false, false},

@@ -99,6 +99,19 @@ std::vector<std::uint8_t> JpegDecoy(const std::vector<std::uint8_t>& jpeg, int w
     }
 }
 
+std::vector<std::uint8_t> WithoutEnd(std::vector<std::uint8_t> jpeg) {
+    if (jpeg.size() >= 2 && jpeg[jpeg.size() - 2] == 0xFF && jpeg.back() == 0xD9) jpeg.erase(jpeg.end() - 2, jpeg.end());
+    return jpeg;
+}
+
+std::vector<std::uint8_t> WithEmptySegments(const std::vector<std::uint8_t>& jpeg, std::size_t count) {
+    std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+    out.reserve(jpeg.size() + count * 4);
+    for (std::size_t i = 0; i < count; ++i) out.insert(out.end(), {0xFF, 0xFE, 0x00, 0x02});
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
 std::vector<std::uint8_t> WithStrayBytes(const std::vector<std::uint8_t>& jpeg) {
     const std::size_t second = 2 + 2 + (std::size_t(jpeg[4]) << 8 | jpeg[5]);
     std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(second));
@@ -194,6 +207,11 @@ std::vector<std::size_t> ScanHeaders(const std::vector<std::uint8_t>& jpeg) {
     return at;
 }
 }  // namespace
+
+std::vector<std::uint8_t> CutBeforeScan(const std::vector<std::uint8_t>& jpeg, std::size_t scan) {
+    const std::vector<std::size_t> scans = ScanHeaders(jpeg);
+    return {jpeg.begin(), jpeg.begin() + std::ptrdiff_t(scans.at(scan))};
+}
 
 std::vector<std::uint8_t> WithBand(std::vector<std::uint8_t> jpeg, int marker, int start, int end) {
     const auto [sofAt, sofBytes] = FrameSegment(jpeg);

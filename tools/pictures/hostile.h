@@ -56,6 +56,15 @@ std::vector<std::uint8_t> WithRestartEveryBlock(const std::vector<std::uint8_t>&
 // last scan's header count times more, each with two bytes of data.
 std::vector<std::uint8_t> WithBadSegmentThenScans(const std::vector<std::uint8_t>& jpeg, bool duplicate, int count);
 
+// The JPEG without its end marker (FF D9), as an interrupted save leaves it.
+std::vector<std::uint8_t> WithoutEnd(std::vector<std::uint8_t> jpeg);
+// The JPEG cut right before its scan number scan (from 0): its earlier scans
+// whole, no marker after them.
+std::vector<std::uint8_t> CutBeforeScan(const std::vector<std::uint8_t>& jpeg, std::size_t scan);
+// The JPEG with count empty comment segments (4 bytes each) after its
+// start marker.
+std::vector<std::uint8_t> WithEmptySegments(const std::vector<std::uint8_t>& jpeg, std::size_t count);
+
 // ---- BMP files of every kind the system's loader reads ----
 struct BmpKind {
     int bits = 24;                    // 1, 4, 8, 16, 24, 32

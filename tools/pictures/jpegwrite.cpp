@@ -111,6 +111,74 @@ std::vector<std::uint8_t> EncodeJpegIn(const char* space, int width, int height,
                     });
 }
 
+namespace {
+// The script as libjpeg keeps it (its own memory, for the compression's life).
+void SetScript(jpeg_compress_struct& cinfo, const std::vector<JpegScan>& scans) {
+    auto* script = static_cast<jpeg_scan_info*>((*cinfo.mem->alloc_small)(
+        reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, sizeof(jpeg_scan_info) * scans.size()));
+    for (std::size_t i = 0; i < scans.size(); ++i) {
+        jpeg_scan_info& s = script[i];
+        s = {};
+        s.comps_in_scan = int(scans[i].components.size());
+        for (std::size_t c = 0; c < scans[i].components.size(); ++c) s.component_index[c] = scans[i].components[c];
+        s.Ss = scans[i].start, s.Se = scans[i].end, s.Ah = scans[i].high, s.Al = scans[i].low;
+    }
+    cinfo.scan_info = script;
+    cinfo.num_scans = int(scans.size());
+}
+}  // namespace
+
+std::vector<std::uint8_t> EncodeJpegScans(int width, int height, const std::vector<std::uint8_t>& rgb, int quality,
+                                          bool progressive, bool arithmetic, const std::vector<JpegScan>& scans) {
+    return Compress(width, height, 3, JCS_RGB, rgb, [&](jpeg_compress_struct& cinfo) {
+        jpeg_set_quality(&cinfo, quality, TRUE);
+        cinfo.optimize_coding = arithmetic ? FALSE : TRUE;
+        cinfo.arith_code = arithmetic ? TRUE : FALSE;
+        if (progressive) jpeg_simple_progression(&cinfo);  // marks the frame progressive
+        SetScript(cinfo, scans);
+    });
+}
+
+std::vector<std::uint8_t> EncodeLargestCoefficients(int components, bool progressive, bool arithmetic,
+                                                    const std::vector<JpegScan>& scans) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = cinfo.image_height = 512;
+    cinfo.input_components = components;
+    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_YCbCr;
+    jpeg_set_defaults(&cinfo);
+    for (int c = 0; c < cinfo.num_components; ++c) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    cinfo.arith_code = arithmetic ? TRUE : FALSE;
+    cinfo.optimize_coding = arithmetic ? FALSE : TRUE;
+    if (progressive) jpeg_simple_progression(&cinfo);
+    if (!scans.empty()) SetScript(cinfo, scans);
+    for (int t = 0; t < NUM_QUANT_TBLS; ++t)
+        if (cinfo.quant_tbl_ptrs[t])
+            for (int k = 0; k < DCTSIZE2; ++k) cinfo.quant_tbl_ptrs[t]->quantval[k] = 1;
+    jvirt_barray_ptr arrays[MAX_COMPONENTS] = {};
+    for (int c = 0; c < cinfo.num_components; ++c)
+        arrays[c] = (*cinfo.mem->request_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, TRUE,
+                                                      512 / DCTSIZE, 512 / DCTSIZE, 1);
+    (*cinfo.mem->realize_virt_arrays)(reinterpret_cast<j_common_ptr>(&cinfo));
+    for (int c = 0; c < cinfo.num_components; ++c)
+        for (JDIMENSION y = 0; y < 512 / DCTSIZE; ++y) {
+            JBLOCKARRAY row = (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), arrays[c], y, 1, TRUE);
+            for (JDIMENSION x = 0; x < 512 / DCTSIZE; ++x)
+                for (int k = 0; k < DCTSIZE2; ++k) row[0][x][k] = JCOEF(k == 0 ? 2047 : 1023);
+        }
+    jpeg_write_coefficients(&cinfo, arrays);
+    jpeg_finish_compress(&cinfo);
+    std::vector<std::uint8_t> bytes(out, out + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(out);
+    return bytes;
+}
+
 std::vector<std::uint8_t> EncodeBmp(int width, int height, const std::vector<std::uint8_t>& rgb) {
     const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
     std::vector<std::uint8_t> b(54 + stride * std::size_t(height), 0);

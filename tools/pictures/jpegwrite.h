@@ -27,6 +27,24 @@ std::vector<std::uint8_t> EncodeJpegVariant(int width, int height, const std::ve
 // marker; no black ink, so the picture decodes to its own colours).
 std::vector<std::uint8_t> EncodeJpegIn(const char* space, int width, int height,
                                        const std::vector<std::uint8_t>& rgb, int quality);
+// One scan of a scan script: the frame's components it codes (indexes), its
+// band (start..end) and successive approximation (high, low).
+struct JpegScan {
+    std::vector<int> components;
+    int start = 0, end = 63, high = 0, low = 0;
+};
+// The picture coded with the scans given (a sequential script when
+// progressive is not set: each scan the whole band of its components).
+std::vector<std::uint8_t> EncodeJpegScans(int width, int height, const std::vector<std::uint8_t>& rgb, int quality,
+                                          bool progressive, bool arithmetic, const std::vector<JpegScan>& scans);
+// A 512 x 512 JPEG whose every coefficient is the largest the coding takes
+// (the DC 2047, every AC 1023, all of one sign, quantisation tables of 1):
+// the most a decoder can have to do for a picture. With arithmetic coding
+// it is also tiny, each decision being all but certain. components: 1
+// (greyscale) or 3 (YCbCr 4:4:4); scans as for EncodeJpegScans (empty: one
+// scan of every component, or libjpeg's progression).
+std::vector<std::uint8_t> EncodeLargestCoefficients(int components, bool progressive, bool arithmetic,
+                                                    const std::vector<JpegScan>& scans = {});
 std::vector<std::uint8_t> EncodeBmp(int width, int height, const std::vector<std::uint8_t>& rgb);
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 }  // namespace pictures
