@@ -152,10 +152,10 @@ int main(int argc, char** argv) {
             PlainCopy(game / "resource" / "textures.mw4b", folder / "copy1");
             PlainCopy(game / "resource" / "props.mw4b", folder / "copy2");
         }));
-        // The 203 placeholder pictures the passes load: 174 texture and 29 lobby ones.
+        // The 29 placeholder pictures the passes decode, one a piece (the
+        // 174 texture and 29 lobby pictures are made from them).
         decode.push_back(Seconds([&] {
-            for (int k = 0; k < 203; ++k) {
-                const int piece = k < 174 ? k / 6 + 1 : k - 174 + 1;
+            for (int piece = 1; piece <= 29; ++piece) {
                 morrent::ReadPlaceholder(piece);
                 const fs::path temp = folder / "temp" / "decode.jpg";
                 pictures::WriteFile(temp.string(), morrent::PlaceholderBytes);
@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
     std::printf("| restore (Morrent's), both archives | %.3f s | |\n", rs);
     std::printf("| plain copy of the same bytes | %.3f s | |\n", c);
     std::printf("| the copies to the disk (fsync) and renamed over the archives | %.3f s | |\n", du);
-    std::printf("| decoding the 203 placeholders | %.3f s | |\n", d);
+    std::printf("| decoding the 29 placeholders | %.3f s | |\n", d);
     std::printf("| patch / (copy + fsync + rename + decoding) | %.2f | <= 1.15 |\n", p / (c + du + d));
     std::printf("| restore / (copy + fsync + rename) | %.2f | <= 1.15 |\n", rs / (c + du));
     std::printf("| of both: the read-back check of the new archives against the backups (alone) | %.3f s | |\n", rb);

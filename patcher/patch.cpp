@@ -3,6 +3,7 @@
 // length, filled from the placeholder pack; every other entry is copied.
 // The rebuild streams: one entry at a time, in large sequential blocks.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <unordered_map>
 
@@ -212,7 +213,70 @@ void ShowTempFull(const char* name, int piece) {
               plat::kMbCritical);
 }
 
-bool RunPass(const Pass& pass) {
+// The placeholders of one patch: each piece of the pack read, written to
+// TEMP and decoded once (the first entry that needs it names its temporary
+// picture), and every picture of its slot scaled from that one decode. The
+// sides are powers of two, so sampling the 512x512 picture at every 2^k-th
+// pixel and sampling its 256x256 sample at every 2^(k-1)-th are the same
+// pixels: once a piece's mip 0 is written its picture is kept at 256x256,
+// and the pictures are the same bytes as when each was scaled from a decode
+// of its own. The lobby picture is made at once and waits for the props
+// pass. So a patch costs at most 29 decodes, whatever the pack holds.
+struct Placeholders {
+    static constexpr std::size_t kPieces = 29;
+    std::array<bool, kPieces> tried{};
+    std::array<Placeholder, kPieces> got{};
+    std::array<core::ImageBuffer, kPieces> kept, lobby;
+    std::array<int, kPieces> textureUses{}, mip0Uses{};
+    std::array<bool, kPieces> lobbyUse{};
+
+    // What the reference lists will ask for (ListSkins has made them).
+    void Count() {
+        for (const auto& r : core::SkinTextureRefs) {
+            if (r.Slot < core::kFirstUserSlot || r.Slot > core::kLastSlot) continue;
+            ++textureUses[std::size_t(r.Slot - 9)];
+            if (r.Mip == 0) ++mip0Uses[std::size_t(r.Slot - 9)];
+        }
+        for (const auto& r : core::LobbySkinRefs)
+            if (r.Slot >= core::kFirstUserSlot && r.Slot <= core::kLastSlot) lobbyUse[std::size_t(r.Slot - 9)] = true;
+    }
+    // The picture of side pixels for an entry of a pass (j: its place in
+    // the pass's list) from piece, in work.
+    Placeholder Make(int piece, int j, bool textures, int side, core::ImageBuffer& work) {
+        const std::size_t i = std::size_t(piece - 1);
+        const bool have = textures ? kept[i].Width >= side && !kept[i].Pixels.empty() : !lobby[i].Pixels.empty();
+        if (!have) {
+            // Decoded once; decoded again only if what was kept no longer
+            // serves (a list that asks for a piece more often than it said).
+            if (tried[i] && got[i] != Placeholder::Loaded) return got[i];
+            tried[i] = true;
+            got[i] = LoadPlaceholder(piece, j, kept[i]);
+            if (got[i] != Placeholder::Loaded) return got[i];
+            if (lobbyUse[i] || !textures) {
+                lobby[i] = kept[i];
+                core::ResizeImage(lobby[i], core::kLobbySide, core::kLobbySide);
+            }
+        }
+        if (!textures) {
+            work = lobby[i];
+            return Placeholder::Loaded;
+        }
+        work = kept[i];
+        if (work.Width != side) core::ResizeImage(work, side, side);
+        if (side == 512) --mip0Uses[i];
+        if (--textureUses[i] <= 0)
+            kept[i] = {};
+        else if (mip0Uses[i] <= 0 && kept[i].Width > 256)
+            core::ResizeImage(kept[i], 256, 256);
+        return Placeholder::Loaded;
+    }
+    // The end of the textures pass: no texture picture is needed any more.
+    void LetGoOfTextures() {
+        for (core::ImageBuffer& picture : kept) picture = {};
+    }
+};
+
+bool RunPass(const Pass& pass, Placeholders& placeholders) {
     const std::string archivePath = core::GamePath(pass.archive);
     const std::string backupPath = core::GamePath(core::BackupName(pass.archive));
     TemporaryFile temp{core::GamePath(core::NewArchiveName(pass.archive))};
@@ -263,14 +327,13 @@ bool RunPass(const Pass& pass) {
                     writeAt += std::uint64_t(entry.StoredSize);
                     continue;
                 }
-                const Placeholder got = LoadPlaceholder(r.slot - 8, j, work);
+                const int side = pass.textures ? core::MipSide(r.mip) : core::kLobbySide;
+                const Placeholder got = placeholders.Make(r.slot - 8, j, pass.textures, side, work);
                 if (got != Placeholder::Loaded) {
                     failedPiece = r.slot - 8;
                     tempFull = got == Placeholder::TempFull;
                     break;
                 }
-                const int side = pass.textures ? core::MipSide(r.mip) : core::kLobbySide;
-                if (side != 512) core::ResizeImage(work, side, side);
                 run.Flush();
                 entry.DataOffset = OffsetFrom(writeAt, core::Header.DataStart);
                 core::WriteTGA(rebuilt, work);
@@ -497,13 +560,17 @@ void PatchCommand() {
     // textures archive missing it is made before the props pass instead, so
     // that no unfilled element (slot 0) is ever taken for a picture.
     bool listed = false;
+    Placeholders placeholders;
     if (core::FileExists(core::GamePath(core::kTexturesArchive), 0)) {
         if (!core::HasBackup(core::kTexturesArchive) && !core::BackupFile(core::kTexturesArchive, view::Handle()))
             return finish();
         plat::SetHourglass(true);
         core::ListSkins();
         listed = true;
-        if (!RunPass(kTexturesPass)) return finish();
+        placeholders.Count();
+        const bool passed = RunPass(kTexturesPass, placeholders);
+        placeholders.LetGoOfTextures();
+        if (!passed) return finish();
     } else {
         core::Say("Mechwarrior path is invalid!", plat::kMbCritical);
     }
@@ -514,8 +581,11 @@ void PatchCommand() {
     if (!core::HasBackup(core::kPropsArchive) && !core::BackupFile(core::kPropsArchive, view::Handle()))
         return finish();
     plat::SetHourglass(true);
-    if (!listed) core::ListSkins();
-    if (!RunPass(kPropsPass)) return finish();
+    if (!listed) {
+        core::ListSkins();
+        placeholders.Count();
+    }
+    if (!RunPass(kPropsPass, placeholders)) return finish();
     core::Say("Done!");
     finish();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "core/image.h"
 #include "core/scaling.h"
@@ -124,10 +125,15 @@ TEST_F(Patching, RebuildsBothArchivesInThePatchedLayout) {
     EXPECT_FALSE(portable::HourglassShown);
     EXPECT_GE(portable::PendingMessageRounds, 522 + 157);  // once per entry
 
-    // Temporary pictures 1.jpg to 174.jpg, then 1.jpg to 29.jpg, all deleted.
+    // Each piece decoded once: a temporary picture for each, named by the
+    // first texture entry it serves, all deleted; the lobby pictures come
+    // from the same decodes.
     std::vector<std::string> expected;
-    for (int j = 1; j <= 174; ++j) expected.push_back(morrent::TempPath + "\\" + std::to_string(j) + ".jpg");
-    for (int j = 1; j <= 29; ++j) expected.push_back(morrent::TempPath + "\\" + std::to_string(j) + ".jpg");
+    std::set<int> decoded;
+    for (int j = 1; j <= 174; ++j)
+        if (decoded.insert(core::SkinTextureRefs[std::size_t(j)].Slot).second)
+            expected.push_back(morrent::TempPath + "\\" + std::to_string(j) + ".jpg");
+    EXPECT_EQ(expected.size(), 29u);
     EXPECT_EQ(portable::RemovedFiles, expected);
     EXPECT_TRUE(fs::is_empty(dir.path() / "temp"));
 
@@ -226,7 +232,7 @@ TEST_F(Patching, FewerSlotsCopyEverythingAfterTheLastOne) {
     EXPECT_EQ(Texts().back(), "Done!");
     ExpectPatched("textures.mw4");
     ExpectPatched("props.mw4");
-    EXPECT_EQ(portable::RemovedFiles.size(), 1u + 20 * 6 + 20);  // test.out, then the pictures
+    EXPECT_EQ(portable::RemovedFiles.size(), 1u + 20);  // test.out, then a picture for each piece
 }
 
 // A backup copy that is cancelled or fails never becomes a backup: the patch
