@@ -274,11 +274,25 @@ wine_game_key "$work/game"
 # refused by the size the decoder would read, before it is decoded); and
 # 512x512 files that one decoder reads on where another stops (scaled-DCT
 # frames, a restart interval of one block, unreadable segments followed by
-# 1000 scans, the two combined, a BMP whose header size reads 0x7FFFFFF0),
-# refused by the rule or the decoder's bounds. Each is answered in under 1 s
-# from the Open dialog's close (polled every 50 ms); over all of them the program's peak memory grows by under 64 MiB and
-# it writes under 1 MiB. ----
+# 1000 scans, the two combined, a BMP whose header size reads 0x7FFFFFF0,
+# sequential frames that code a component again, 10 and 100 scans of the
+# largest coefficients in every coding, greyscale and YCbCr, a progressive
+# frame that codes a band again, a JPEG padded with empty segments and a BMP
+# with zeros behind its rows to 64 MiB), refused by the rule, the size a
+# picture file may have, or the decoder's bounds. Each is answered in under
+# 1 s from the Open dialog's close (polled every 50 ms); over all of them the
+# program's peak memory grows by under 32 MiB and it writes under 1 MiB. ----
 mkdir -p "$work/decoys" && cp fuzz/regressions/picture/decoy-*.jpg fuzz/regressions/picture/decoy512-* "$work/decoys/"
+for coding in baseline extended arithmetic; do
+  for colours in grey ycc; do
+    for scans in 10 100; do
+      build/native/mkpicture repeated "$coding" "$colours" "$scans" \
+        "$work/decoys/decoy512-$coding-$colours-component-again-$scans-scans.jpg"
+    done
+  done
+done
+build/native/mkpicture padded-jpeg "$work/decoys/decoy512-padded-to-64-mib.jpg"
+build/native/mkpicture padded-bmp "$work/decoys/decoy512-padded-to-64-mib.bmp"
 # vellix_pid: this run's Vellix.exe, nothing while none runs.
 vellix_pid() {
   local pid
@@ -348,8 +362,33 @@ slowest=$(sed -n 's/.*time \(.*\): \([0-9]*\) ms/\2 ms (\1)/p' "$work/decoys.log
 echo "ok: $count decoys refused, the slowest answered $slowest after the Open dialog closed; Vellix's peak memory $((before / 1024)) MiB before, $((peak / 1024)) MiB after (grown by $grown MiB); written meanwhile: $written bytes to storage, $chars bytes through write calls"
 [ "$(sed -n 's/.*time .*: \([0-9]*\) ms/\1/p' "$work/decoys.log" | wc -l)" = "$count" ] || { echo "road: not every decoy was timed"; exit 1; }
 [ "${slowest%% *}" -lt 1000 ] || { echo "road: a decoy took $slowest to answer"; exit 1; }
-[ "$before" -gt 0 ] && [ "$grown" -lt 64 ] || { echo "road: Vellix's memory grew by $grown MiB over the decoys"; exit 1; }
+[ "$before" -gt 0 ] && [ "$grown" -lt 32 ] || { echo "road: Vellix's memory grew by $grown MiB over the decoys"; exit 1; }
 [ "$written" -lt 1048576 ] || { echo "road: Vellix wrote $written bytes over the decoys"; exit 1; }
+
+# ---- a placeholder pack whose every piece is a sequential frame coding a
+# component again in 100 scans (each a full decode, were it decoded):
+# Morrent refuses the first piece it needs at once and leaves the archive. ----
+mkdir -p "$work/hostile-blob" && cp "$MW4_BUILD/Morrent.exe" "$work/hostile-blob/"
+build/native/mkpicture hostile-blob "$work/hostile-blob/blob.blb"
+rm -rf "$work/before-hostile-blob" && cp -r "$work/game" "$work/before-hostile-blob"
+drive morrent-hostile-blob <<SCRIPT >"$work/hostile-blob.log"
+start $(w "$work/hostile-blob/Morrent.exe")
+window Morrent [2.0.0]
+press 250 100
+message Continue to patch? | $QUESTION | YES
+timer
+message Morrent | Piece * | OK
+elapsed the hostile pack
+press 260 165
+exit
+SCRIPT
+cat "$work/hostile-blob.log"
+grep -q 'Piece [0-9]* of blob.blb is not a 512x512 picture.' "$work/hostile-blob.log" &&
+  grep -q 'resource.textures.mw4 was left as it was.' "$work/hostile-blob.log" || { echo "road: Morrent's words on the hostile pack"; exit 1; }
+check same "$work/game" "$work/before-hostile-blob"
+answer=$(sed -n 's/.*time the hostile pack: \([0-9]*\) ms.*/\1/p' "$work/hostile-blob.log")
+[ "${answer:-99999}" -lt 10000 ] || { echo "road: Morrent took ${answer:-?} ms on the hostile pack"; exit 1; }
+echo "ok: a pack of 29 pieces that code a component again, 100 scans each: refused at the first piece needed in $answer ms, the archives left"
 
 # ---- failure cases, each with its exact message and no archive damaged ----
 morrent_patch vellix-readonly-archive-setup
