@@ -8,23 +8,40 @@
 namespace pictures {
 
 namespace {
+// A compression into memory, with libjpeg's defaults for a picture of
+// `components` samples a pixel in colour space `in`.
+struct Compression {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    Compression(int width, int height, int components, J_COLOR_SPACE in) {
+        cinfo.err = jpeg_std_error(&jerr);
+        jpeg_create_compress(&cinfo);
+        jpeg_mem_dest(&cinfo, &out, &size);
+        cinfo.image_width = JDIMENSION(width);
+        cinfo.image_height = JDIMENSION(height);
+        cinfo.input_components = components;
+        cinfo.in_color_space = in;
+        jpeg_set_defaults(&cinfo);
+    }
+    ~Compression() {
+        jpeg_destroy_compress(&cinfo);
+        std::free(out);
+    }
+    Compression(const Compression&) = delete;
+    Compression& operator=(const Compression&) = delete;
+    // The file, once jpeg_finish_compress has run.
+    std::vector<std::uint8_t> Bytes() const { return {out, out + size}; }
+};
+
 // Compresses rows of `components` samples a pixel in colour space `in`;
 // configure sets what differs after the defaults.
 template <class Configure>
 std::vector<std::uint8_t> Compress(int width, int height, int components, J_COLOR_SPACE in,
                                    const std::vector<std::uint8_t>& samples, Configure configure) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = components;
-    cinfo.in_color_space = in;
-    jpeg_set_defaults(&cinfo);
+    Compression compression(width, height, components, in);
+    jpeg_compress_struct& cinfo = compression.cinfo;
     configure(cinfo);
     // configure may have started it, to write segments of its own first.
     constexpr int kNotStarted = 100;  // libjpeg's CSTATE_START
@@ -35,10 +52,7 @@ std::vector<std::uint8_t> Compress(int width, int height, int components, J_COLO
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
-    std::vector<std::uint8_t> bytes(out, out + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(out);
-    return bytes;
+    return compression.Bytes();
 }
 }  // namespace
 
@@ -141,17 +155,8 @@ std::vector<std::uint8_t> EncodeJpegScans(int width, int height, const std::vect
 
 std::vector<std::uint8_t> EncodeLargestCoefficients(int components, bool progressive, bool arithmetic,
                                                     const std::vector<JpegScan>& scans) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = cinfo.image_height = 512;
-    cinfo.input_components = components;
-    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_YCbCr;
-    jpeg_set_defaults(&cinfo);
+    Compression compression(512, 512, components, components == 1 ? JCS_GRAYSCALE : JCS_YCbCr);
+    jpeg_compress_struct& cinfo = compression.cinfo;
     for (int c = 0; c < cinfo.num_components; ++c) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
     cinfo.arith_code = arithmetic ? TRUE : FALSE;
     cinfo.optimize_coding = arithmetic ? FALSE : TRUE;
@@ -173,10 +178,7 @@ std::vector<std::uint8_t> EncodeLargestCoefficients(int components, bool progres
         }
     jpeg_write_coefficients(&cinfo, arrays);
     jpeg_finish_compress(&cinfo);
-    std::vector<std::uint8_t> bytes(out, out + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(out);
-    return bytes;
+    return compression.Bytes();
 }
 
 std::vector<std::uint8_t> EncodeBmp(int width, int height, const std::vector<std::uint8_t>& rgb) {
