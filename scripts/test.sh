@@ -78,8 +78,8 @@ win_suite() (
   "${UWINE[@]}" reg add "$key" /v Number /t REG_DWORD /d 5 /f /reg:32 >/dev/null
   "${UWINE[@]}" reg add "$key" /v Expanded /t REG_EXPAND_SZ /d '%TEMP%' /f /reg:32 >/dev/null
   for kind in blocks blocks-stray blocks-app1; do build/native/mkpicture "$kind" "$work/$kind.jpg"; done
-  # A 4:2:0 JPEG and djpeg's pixels of it: the programs' decoder must give them.
-  build/native/mkpicture pattern "$work/pattern.jpg" && djpeg -ppm "$work/pattern.jpg" >"$work/pattern.ppm"
+  # JPEGs and djpeg's pixels of them: the programs' decoder must give them.
+  sh tests/core/djpeg_pictures.sh build/native/mkpicture "$work/djpeg"
   # A drive of 1 MiB for the file contract's full disk: a tmpfs mapped as T:.
   small="$work/small-drive"
   mkdir -p "$small"
@@ -96,7 +96,7 @@ win_suite() (
   for exe in core_tests win32_tests; do
     log="$work/$exe.log"
     MW4_TEST_GAME="$game_win" MW4_TEST_JPEG=$(wine_path "$work/blocks.jpg") \
-      MW4_TEST_DJPEG_JPEG=$(wine_path "$work/pattern.jpg") MW4_TEST_DJPEG_PPM=$(wine_path "$work/pattern.ppm") \
+      MW4_TEST_DJPEG=$(wine_path "$work/djpeg") \
       timeout 600 "${UWINE[@]}" "$MW4_BUILD/tests/$exe.exe" >"$log" 2>&1
     rc=$?
     echo "$1 $exe: $(tail -n 1 "$log")"

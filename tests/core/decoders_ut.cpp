@@ -1,13 +1,14 @@
 // The picture decoders the programs ship, on whichever platform layer the
 // build links (natively, and under Wine on both Windows builds): every kind
 // of BMP and JPEG that loads, the pixels each gives, djpeg's pixels for a
-// 4:2:0 JPEG, and the hostile files of every class refused or loaded
+// 4:2:0 JPEG and for JPEGs without their end marker, and the hostile files of every class refused or loaded
 // cheaply.
 #include "core/decoders.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -210,37 +211,47 @@ TEST(Decoders, EveryKindLoadsWithItsPixels) {
 }
 
 // A JPEG's pixels are libjpeg-turbo's with its defaults, as its djpeg writes
-// them: test.sh and ctest hand a 4:2:0 picture and djpeg's PPM of it.
+// them: test.sh and ctest hand a folder of pictures, each NAME.jpg beside
+// djpeg's NAME.ppm of it (a 4:2:0 picture, and a baseline and a progressive
+// one without their final end marker, which djpeg reads with a warning).
 TEST(Decoders, JpegPixelsAreDjpegs) {
-    const char* jpegPath = std::getenv("MW4_TEST_DJPEG_JPEG");
-    const char* ppmPath = std::getenv("MW4_TEST_DJPEG_PPM");
-    if (!jpegPath || !ppmPath) GTEST_SKIP() << "MW4_TEST_DJPEG_JPEG and MW4_TEST_DJPEG_PPM are not set";
-    const auto jpeg = testsupport::ReadBytes(jpegPath);
-    const auto ppm = testsupport::ReadBytes(ppmPath);
-    // P6 <w> <h> 255 and one white space, then the rows in red, green, blue.
-    int fields = 0;
-    std::size_t at = 0;
-    std::string token;
-    int numbers[3] = {};
-    while (fields < 4 && at < ppm.size()) {
-        const char ch = char(ppm[at++]);
-        if (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t') {
-            if (!token.empty()) {
-                if (fields > 0) numbers[fields - 1] = std::atoi(token.c_str());
-                ++fields;
-                token.clear();
+    const char* folder = std::getenv("MW4_TEST_DJPEG");
+    if (!folder) GTEST_SKIP() << "MW4_TEST_DJPEG is not set";
+    std::vector<std::filesystem::path> jpegs;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".jpg") jpegs.push_back(entry.path());
+    ASSERT_FALSE(jpegs.empty()) << "no pictures in " << folder;
+    for (const auto& jpegPath : jpegs) {
+        SCOPED_TRACE(jpegPath.filename().string());
+        auto ppmPath = jpegPath;
+        ppmPath.replace_extension(".ppm");
+        const auto jpeg = testsupport::ReadBytes(jpegPath.string());
+        const auto ppm = testsupport::ReadBytes(ppmPath.string());
+        // P6 <w> <h> 255 and one white space, then the rows in red, green, blue.
+        int fields = 0;
+        std::size_t at = 0;
+        std::string token;
+        int numbers[3] = {};
+        while (fields < 4 && at < ppm.size()) {
+            const char ch = char(ppm[at++]);
+            if (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t') {
+                if (!token.empty()) {
+                    if (fields > 0) numbers[fields - 1] = std::atoi(token.c_str());
+                    ++fields;
+                    token.clear();
+                }
+            } else {
+                token += ch;
             }
-        } else {
-            token += ch;
         }
+        ASSERT_EQ(numbers[2], 255);
+        const int w = numbers[0], h = numbers[1];
+        ASSERT_EQ(ppm.size() - at, std::size_t(w) * std::size_t(h) * 3);
+        plat::PictureBox box;
+        LoadPicture(box, jpeg);
+        std::vector<std::uint8_t> expected(ppm.begin() + std::ptrdiff_t(at), ppm.end());
+        EXPECT_TRUE(Shown(box) == Quantised(Rgb(expected), 8, 8, 8)) << "the pixels differ from djpeg's";
     }
-    ASSERT_EQ(numbers[2], 255);
-    const int w = numbers[0], h = numbers[1];
-    ASSERT_EQ(ppm.size() - at, std::size_t(w) * std::size_t(h) * 3);
-    plat::PictureBox box;
-    LoadPicture(box, jpeg);
-    std::vector<std::uint8_t> expected(ppm.begin() + std::ptrdiff_t(at), ppm.end());
-    EXPECT_TRUE(Shown(box) == Quantised(Rgb(expected), 8, 8, 8)) << "the pixels differ from djpeg's";
 }
 
 // The hostile classes, each refused by the rule before anything is

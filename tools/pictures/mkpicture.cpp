@@ -1,6 +1,8 @@
 // mkpicture: writes 512x512 pictures for tests and the demo.
 //   mkpicture blocks OUT.(jpg|bmp)   four flat colour blocks (the picture-loader tests)
 //   mkpicture pattern OUT.(jpg|bmp)  every pixel distinct: blue x, green y, red x^y
+//   mkpicture pattern-noend OUT.jpg  the pattern without its final end marker
+//   mkpicture progressive-noend OUT.jpg  the same, coded progressively
 //   mkpicture blocks-stray OUT.jpg   the blocks with stray bytes before a marker
 //   mkpicture blocks-app1 OUT.jpg    the blocks behind an APP1 segment of length 0
 //                                    (both read by JPEG decoders, with a warning)
@@ -53,7 +55,8 @@ int main(int argc, char** argv) {
         return pictures::WriteFile(argv[2], pack) ? 0 : 1;
     }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: mkpicture blocks|blocks-stray|blocks-app1|pattern|padded-jpeg|padded-bmp OUT\n"
+        std::fprintf(stderr, "usage: mkpicture blocks|blocks-stray|blocks-app1|pattern|pattern-noend|progressive-noend|\n"
+                             "                 padded-jpeg|padded-bmp OUT\n"
                              "       mkpicture repeated baseline|extended|arithmetic grey|ycc SCANS OUT.jpg\n"
                              "       mkpicture hostile-blob OUT.blb\n");
         return 2;
@@ -72,7 +75,9 @@ int main(int argc, char** argv) {
             }
         }
     const bool jpeg = out.size() > 4 && out.substr(out.size() - 4) == ".jpg";
-    auto bytes = jpeg ? pictures::EncodeJpeg(512, 512, rgb, 95) : pictures::EncodeBmp(512, 512, rgb);
+    const bool progressive = kind == "progressive-noend";
+    auto bytes = jpeg ? pictures::EncodeJpeg(512, 512, rgb, 95, progressive) : pictures::EncodeBmp(512, 512, rgb);
+    if (jpeg && (kind == "pattern-noend" || kind == "progressive-noend")) bytes = pictures::WithoutEnd(bytes);
     if (jpeg && kind == "blocks-stray") bytes = pictures::WithStrayBytes(bytes);
     if (jpeg && kind == "blocks-app1") bytes = pictures::WithEmptyApp1(bytes);
     constexpr std::size_t k64MiB = std::size_t(64) << 20;
