@@ -81,20 +81,17 @@ Cause FromError(const Error& e, const std::string& path) {
 
 // The drive as the shell's copy left it, read the moment the copy returns,
 // before anything it wrote is removed: whether the rest of the source would
-// have fitted. Read later, room that another program frees meanwhile (or
+// not have fitted. Read later, room that another program frees meanwhile (or
 // the partial copy's own) would make a full disk look like a cancel.
-struct CopyStop {
-    bool noRoom = false;
-};
-CopyStop StopOf(const std::string& source, const std::string& target) {
+bool NoRoomLeft(const std::string& source, const std::string& target) {
     const std::uint64_t length = FileLength(source), copied = FileExists(target, kAnyFile) ? FileLength(target) : 0;
-    return {plat::FreeBytes(MechPath) < (copied < length ? length - copied : 0)};
+    return plat::FreeBytes(MechPath) < (copied < length ? length - copied : 0);
 }
 
 // A shell copy from source to target that left no equal copy: asks the files
 // and the drive what stopped it, the shell's answer last.
 Cause WhyNotCopied(const std::string& source, const std::string& target, const plat::ShellCopyResult& result,
-                   const CopyStop& stop) {
+                   bool noRoom) {
     constexpr int kSharingViolation = 32, kLockViolation = 33, kDiskFull = 112, kHandleDiskFull = 39,
                   kCancelled = 1223;
     // The shell's "aborted" is trusted last: a shell may report a copy a
@@ -124,7 +121,7 @@ Cause WhyNotCopied(const std::string& source, const std::string& target, const p
             if (e.number == err::PermissionDenied || e.number == err::PathFileAccess) return FolderNotWritable();
         }
     }
-    if (stop.noRoom || result.code == kDiskFull || result.code == kHandleDiskFull) return DiskFull();
+    if (noRoom || result.code == kDiskFull || result.code == kHandleDiskFull) return DiskFull();
     if (result.aborted || result.code == kCancelled)
         return {"the copy was cancelled", "Try again when you are ready."};
     if (result.code == kSharingViolation || result.code == kLockViolation)
@@ -207,9 +204,9 @@ bool BackupFile(const std::string& name, plat::WindowHandle ownerWindow) {
     const std::string copy = GamePath(BackupCopyName(name));
     RemoveIfThere(copy);
     const plat::ShellCopyResult result = ShellCopy(fullPath, copy, "Backing Up", ownerWindow);
-    const CopyStop stop = StopOf(fullPath, copy);
+    const bool noRoom = NoRoomLeft(fullPath, copy);
     if (!FileExists(copy, kAnyFile)) {
-        ShowNotBackedUp(name, WhyNotCopied(fullPath, copy, result, stop));
+        ShowNotBackedUp(name, WhyNotCopied(fullPath, copy, result, noRoom));
         return false;
     }
     try {
@@ -219,7 +216,7 @@ bool BackupFile(const std::string& name, plat::WindowHandle ownerWindow) {
         FlushFileToDisk(copy);
         if (!SameFiles(copy, fullPath)) {
             RemoveIfThere(copy);
-            ShowNotBackedUp(name, WhyNotCopied(fullPath, copy, result, stop));
+            ShowNotBackedUp(name, WhyNotCopied(fullPath, copy, result, noRoom));
             return false;
         }
         // A backup that appeared meanwhile is kept, the copy dropped; a
@@ -265,9 +262,9 @@ bool RestoreFile(const std::string& name, plat::WindowHandle ownerWindow, const 
     }
     RemoveIfThere(copy);
     const plat::ShellCopyResult result = ShellCopy(backup, copy, title, ownerWindow);
-    const CopyStop stop = StopOf(backup, copy);
+    const bool noRoom = NoRoomLeft(backup, copy);
     if (!FileExists(copy, kAnyFile)) {
-        ShowNotRestored(name, WhyNotCopied(backup, copy, result, stop));
+        ShowNotRestored(name, WhyNotCopied(backup, copy, result, noRoom));
         return false;
     }
     std::string step = copy;  // the file the step in progress works on
@@ -276,7 +273,7 @@ bool RestoreFile(const std::string& name, plat::WindowHandle ownerWindow, const 
         FlushFileToDisk(copy);
         if (!SameFiles(copy, backup)) {
             RemoveIfThere(copy);
-            ShowNotRestored(name, WhyNotCopied(backup, copy, result, stop));
+            ShowNotRestored(name, WhyNotCopied(backup, copy, result, noRoom));
             return false;
         }
         step = fullPath;

@@ -109,17 +109,22 @@ std::vector<std::uint32_t> BlockCrcs(std::uint64_t offset, const std::uint8_t* d
     return crcs;
 }
 
+// The length of the journal's file.
+std::size_t JournalSize(const Journal& journal) {
+    std::size_t total = kFixedBytes + kCrcBytes;
+    for (const JournalArchive& a : journal.archives) {
+        total += 2 + a.name.size() + 16;
+        for (const JournalPiece& p : a.pieces) total += 14 + 4 * p.oldCrcs.size() + p.bytes.size();
+    }
+    return total;
+}
+
 // The journal's bytes, section by section, to sink(data, size): the small
 // fields gathered, each piece's bytes from where they are (a megabyte is
 // never copied to be written). The checksum is taken where the bytes are
 // written, so that it covers every one of them; it goes last.
 template <class Sink>
 void EmitJournal(const Journal& journal, Sink sink) {
-    std::size_t total = kFixedBytes + kCrcBytes;
-    for (const JournalArchive& a : journal.archives) {
-        total += 2 + a.name.size() + 16;
-        for (const JournalPiece& p : a.pieces) total += 14 + 4 * p.oldCrcs.size() + p.bytes.size();
-    }
     std::uint32_t crc = 0;
     const auto emit = [&](const std::uint8_t* data, std::size_t size) {
         crc = Crc32(data, size, crc);
@@ -132,7 +137,7 @@ void EmitJournal(const Journal& journal, Sink sink) {
     };
     fields.insert(fields.end(), {'M', 'W', '4', 'J'});
     Put32(fields, kVersion);
-    Put32(fields, std::uint32_t(total));
+    Put32(fields, std::uint32_t(JournalSize(journal)));
     Put16(fields, std::uint16_t(journal.slot));
     Put16(fields, std::uint16_t(journal.archives.size()));
     for (const JournalArchive& a : journal.archives) {
@@ -552,24 +557,18 @@ bool CommitInsert(const Journal& journal, const std::vector<BinFile*>& files,
                   const std::function<void(std::size_t)>& beforeArchive) {
     const std::string path = GamePath(kJournalFile);
     std::optional<BinFile> held;
-    std::uint64_t size = 0;
     try {
         held.emplace(path, OpenMode::CreateExclusive);
-        EmitJournal(journal, [&](const std::uint8_t* data, std::size_t n) {
-            held->Write(data, n);
-            size += n;
-        });
+        EmitJournal(journal, [&](const std::uint8_t* data, std::size_t n) { held->Write(data, n); });
         held->FlushToDisk();
     } catch (const Error& e) {
         // Nothing went into the archives: no journal is left.
         if (held) Dismiss(*held);
         plat::SetHourglass(false);
         if (e.number == err::DiskFull) {
-            std::uint64_t needed = 0;
-            EmitJournal(journal, [&](const std::uint8_t*, std::size_t n) { needed += n; });
             Say("The drive of " + MechPath +
                     " is full, so nothing was written and both archives were left as they were.\nMake " +
-                    std::to_string(needed / 1048576 + 1) + " MB free there and insert the skin again.",
+                    std::to_string(JournalSize(journal) / 1048576 + 1) + " MB free there and insert the skin again.",
                 plat::kMbCritical);
             return false;
         }

@@ -234,11 +234,11 @@ struct Placeholders {
     void Count() {
         for (const auto& r : core::SkinTextureRefs) {
             if (r.Slot < core::kFirstUserSlot || r.Slot > core::kLastSlot) continue;
-            ++textureUses[std::size_t(r.Slot - 9)];
-            if (r.Mip == 0) ++mip0Uses[std::size_t(r.Slot - 9)];
+            ++textureUses[std::size_t(r.Slot - core::kFirstUserSlot)];
+            if (r.Mip == 0) ++mip0Uses[std::size_t(r.Slot - core::kFirstUserSlot)];
         }
         for (const auto& r : core::LobbySkinRefs)
-            if (r.Slot >= core::kFirstUserSlot && r.Slot <= core::kLastSlot) lobbyUse[std::size_t(r.Slot - 9)] = true;
+            if (r.Slot >= core::kFirstUserSlot && r.Slot <= core::kLastSlot) lobbyUse[std::size_t(r.Slot - core::kFirstUserSlot)] = true;
     }
     // The picture of side pixels for an entry of a pass (j: its place in
     // the pass's list) from piece, in work.

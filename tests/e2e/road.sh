@@ -753,6 +753,13 @@ drive_kill() {
   if grep -q '  killed' "$log"; then landed=$((landed + 1)); fi
   if grep -q 'message \[Vellix\] Vellix was stopped' "$log"; then finished=$((finished + 1)); fi
 }
+# Drive lines: Vellix started on what a stopped insert into slot 20 left,
+# told that the insert was finished when it was, then closed.
+vellix_finishes_slot_20() {
+  printf '%s\n' "start $VELLIX" \
+    "maybemessage 5000 Vellix | Vellix was stopped while it wrote skin 20 into textures.mw4 and props.mw4. That insert has now been finished* | OK" \
+    "window Vellix [1.1.18]" "nomessage 500" "menu 102" "exit"
+}
 # kill_insert NAME FROM KILLWHEN: from a copy of the game folder FROM, the
 # BMP into slot 20, killed at the event; then Vellix again.
 kill_insert() {
@@ -763,12 +770,7 @@ window Vellix [1.1.18]
 nomessage 500
 $(insert_bmp_into_20)
 killwhen $3
-start $VELLIX
-maybemessage 5000 Vellix | Vellix was stopped while it wrote skin 20 into textures.mw4 and props.mw4. That insert has now been finished* | OK
-window Vellix [1.1.18]
-nomessage 500
-menu 102
-exit
+$(vellix_finishes_slot_20)
 SCRIPT
   check either "$work/game" "$2" "$work/inserted20"
   [ ! -e "$work/game/resource/vellix.journal" ] || { echo "FAIL: a journal is left"; exit 1; }
@@ -960,12 +962,7 @@ released
 check same "$work/game" "$work/held-journal"
 cmp -s "$JOURNAL" "$work/held-journal/resource/vellix.journal" || { echo "FAIL: the held journal changed"; exit 1; }
 drive vellix-journal-let-go <<SCRIPT
-start $VELLIX
-maybemessage 5000 Vellix | Vellix was stopped while it wrote skin 20 into textures.mw4 and props.mw4. That insert has now been finished* | OK
-window Vellix [1.1.18]
-nomessage 500
-menu 102
-exit
+$(vellix_finishes_slot_20)
 SCRIPT
 check inserted "$work/game" "$work/patched" 20 "$work/pictures/skin.bmp" 0
 [ ! -e "$JOURNAL" ] || { echo "FAIL: a journal is left"; exit 1; }

@@ -118,10 +118,7 @@ void FileFlush(std::FILE* file, const std::string& path) {
 }
 
 void FileFlushToDisk(std::FILE* file, const std::string& path) {
-    Writing(path, [&] {
-        errno = 0;
-        if (std::fflush(file) != 0) stdio::WriteFailed(path);
-    });
+    FileFlush(file, path);
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
     if (handle == INVALID_HANDLE_VALUE || !FlushFileBuffers(handle)) stdio::AccessFailed(path);
 }
